@@ -1,0 +1,51 @@
+// The frame, in order: posted work -> input -> fixed steps of 0.02 s (physics, contact
+// callbacks, fixed updates) -> updates -> delayed calls and tasks -> after-update systems
+// (effect runners) -> late updates -> render -> end-of-frame destruction.
+// Engine modules plug in as Systems; the app owns the loop and calls Frame once a frame.
+#pragma once
+#include <vector>
+
+#include "engine/core/scene.h"
+
+namespace eng {
+
+class System {
+ public:
+  virtual ~System() = default;
+  virtual void BeginFrame() {}          // input and platform events
+  virtual void FixedStep(float dt) {}   // physics and its contact callbacks
+  virtual void AfterUpdate() {}         // after delayed calls and tasks: effect runners
+  virtual void Render() {}
+  virtual void EndFrame() {}
+};
+
+class MainLoop {
+ public:
+  explicit MainLoop(Scene& scene);
+  ~MainLoop();
+  static MainLoop* Instance() { return s_instance; }
+
+  void AddSystem(System* system);
+  void RemoveSystem(System* system);
+
+  // Runs one frame that advances real time by dt seconds (game time by dt × time scale).
+  void Frame(float dt);
+
+  void SetTargetFrameRate(int fps) { m_targetFrameRate = fps; }
+  int TargetFrameRate() const { return m_targetFrameRate; }
+  // Fixed steps run in the last frame (0 when the frame was shorter than a step).
+  int LastFixedSteps() const { return m_lastFixedSteps; }
+  Scene& GetScene() { return m_scene; }
+
+  static constexpr int kMaxFixedStepsPerFrame = 8;
+
+ private:
+  Scene& m_scene;
+  std::vector<System*> m_systems;
+  double m_accumulator = 0;
+  int m_targetFrameRate = 60;
+  int m_lastFixedSteps = 0;
+  static inline MainLoop* s_instance = nullptr;
+};
+
+}  // namespace eng
