@@ -19,9 +19,9 @@ class Settings {
   bool Has(const std::string& key) const;
   // Strings as they are; numbers and bools read as their JSON text.
   std::string GetString(const std::string& key, const std::string& def) const;
-  // Integer numbers, or text holding a decimal integer; anything else gives the default.
+  // Whole numbers in 32-bit range, or text holding one; anything else gives the default.
   int GetInt(const std::string& key, int def) const;
-  // true/false, 1/0, or the texts "true", "false", "1", "0", "yes", "no".
+  // true/false, 1/0, or the texts "true", "false", "1", "0".
   bool GetBool(const std::string& key, bool def) const;
 
   // Keys ending in "_key", "_secret" or "_token", or containing "sdk_key".

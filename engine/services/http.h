@@ -1,0 +1,40 @@
+// Asynchronous HTTP client of the outside services (remote configuration, connectivity probe,
+// event upload). Requests run on one worker thread owned by this object; every completion is
+// posted to the main loop (MainQueue) and runs there. Redirects are not followed; status 0 means
+// no answer. Destroying the client cancels what is in flight and drops undelivered completions.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace eng {
+
+class Http {
+ public:
+  using BodyCallback = std::function<void(int status, std::string body)>;
+  using StatusCallback = std::function<void(int status)>;
+
+  Http();
+  ~Http();
+  Http(const Http&) = delete;
+  Http& operator=(const Http&) = delete;
+
+  // Only http:// and https:// addresses are fetched; any other answers 0 without a request.
+  void Get(const std::string& url, double timeoutSeconds, BodyCallback done);
+  void Head(const std::string& url, double timeoutSeconds, StatusCallback done);
+  void Post(const std::string& url, std::string body, const std::string& contentType, double timeoutSeconds,
+            BodyCallback done);
+
+  static bool IsHttpUrl(const std::string& url);
+  // The address without user info, query or fragment: the only form of it fit for a log.
+  static std::string Redacted(const std::string& url);
+
+ private:
+  struct Request;
+  class Worker;
+  void Submit(std::unique_ptr<Request> request);
+
+  std::unique_ptr<Worker> m_worker;
+};
+
+}  // namespace eng
