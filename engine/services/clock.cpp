@@ -45,10 +45,13 @@ Civil CivilFromDays(int64_t z) {
 
 Civil CivilOf(int64_t ticks) { return CivilFromDays(ticks / DateTime::kTicksPerDay - kDaysTo1970); }
 
-int64_t ClampTicks(double ticks) {
-  if (!(ticks > 0)) return 0;  // also NaN
-  if (ticks >= double(DateTime::kMaxTicks)) return DateTime::kMaxTicks;
-  return int64_t(std::llround(ticks));
+// Adds in whole ticks: a double holding today's tick count (~6e17) is only exact to ~100 ticks.
+int64_t AddClamped(int64_t ticks, double seconds) {
+  double delta = seconds * double(DateTime::kTicksPerSecond);
+  if (std::isnan(delta)) return ticks;
+  if (delta >= double(DateTime::kMaxTicks)) return DateTime::kMaxTicks;
+  if (delta <= -double(DateTime::kMaxTicks)) return 0;
+  return std::clamp<int64_t>(ticks + std::llround(delta), 0, DateTime::kMaxTicks);
 }
 
 // Reads the fields of one date-time text left to right; every step fails on a mismatch.
@@ -199,7 +202,7 @@ int DateTime::Millisecond() const { return int(m_ticks % kTicksPerSecond / kTick
 DateTime DateTime::Date() const { return DateTime(m_ticks - m_ticks % kTicksPerDay); }
 
 DateTime DateTime::AddSeconds(double seconds) const {
-  return DateTime(ClampTicks(double(m_ticks) + seconds * double(kTicksPerSecond)));
+  return DateTime(AddClamped(m_ticks, seconds));
 }
 
 DateTime DateTime::AddDays(double days) const { return AddSeconds(days * 86'400.0); }

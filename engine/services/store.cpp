@@ -117,30 +117,30 @@ KeyValueStore::Health KeyValueStore::OpenAndCheck(std::string& reason) {
   sqlite3_extended_result_codes(m_db, 1);
   sqlite3_busy_timeout(m_db, 2000);
 
+  // Read-only checks first, so a file set aside is kept exactly as it was found.
   std::string text;
-  rc = QueryText(m_db, "PRAGMA journal_mode=WAL", text);
-  if (rc != SQLITE_OK) return fail(rc, "not a database");
-  if (text != "wal") return fail(SQLITE_CANTOPEN, "write-ahead log unavailable");
-  rc = QueryText(m_db, "PRAGMA synchronous=FULL", text);
-  if (rc != SQLITE_OK) return fail(rc, "cannot set synchronous mode");
-
   rc = QueryText(m_db, "PRAGMA integrity_check", text);
-  if (rc != SQLITE_OK) return fail(rc, "integrity check failed to run");
+  if (rc != SQLITE_OK) return fail(rc, "unreadable as a database");
   if (text != "ok") return fail(SQLITE_CORRUPT, "integrity check says " + text);
 
   std::vector<std::string> tables;
   rc = QueryAllText(m_db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", 0, tables);
   if (rc != SQLITE_OK) return fail(rc, "cannot read the schema");
+  if (!tables.empty()) {
+    std::vector<std::string> columns;
+    if (tables.size() == 1 && tables[0] == "kv") QueryAllText(m_db, "PRAGMA table_info(kv)", 1, columns);
+    if (columns != std::vector<std::string>{"key", "value"}) return fail(SQLITE_CORRUPT, "unexpected schema");
+  }
+
+  rc = QueryText(m_db, "PRAGMA journal_mode=WAL", text);
+  if (rc != SQLITE_OK) return fail(rc, "cannot switch to the write-ahead log");
+  if (text != "wal") return fail(SQLITE_CANTOPEN, "write-ahead log unavailable");
+  rc = QueryText(m_db, "PRAGMA synchronous=FULL", text);
+  if (rc != SQLITE_OK) return fail(rc, "cannot set synchronous mode");
   if (tables.empty()) {
     rc = sqlite3_exec(m_db, kCreateSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "cannot create the schema");
-    return Health::Good;
   }
-  std::vector<std::string> columns;
-  if (tables.size() == 1 && tables[0] == "kv")
-    QueryAllText(m_db, "PRAGMA table_info(kv)", 1, columns);
-  if (columns != std::vector<std::string>{"key", "value"})
-    return fail(SQLITE_CORRUPT, "unexpected schema");
   return Health::Good;
 }
 
