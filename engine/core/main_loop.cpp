@@ -1,6 +1,7 @@
 #include "engine/core/main_loop.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/main_queue.h"
 #include "engine/core/time.h"
@@ -17,6 +18,8 @@ void MainLoop::AddSystem(System* system) { m_systems.push_back(system); }
 void MainLoop::RemoveSystem(System* system) { std::erase(m_systems, system); }
 
 void MainLoop::Frame(float dt) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
   Time::Advance(dt);
   MainQueue::RunPending();
   for (System* s : m_systems) s->BeginFrame();
@@ -44,9 +47,13 @@ void MainLoop::Frame(float dt) {
   m_scene.RunDelayed();
   for (System* s : m_systems) s->AfterUpdate();
   m_scene.RunLateUpdate();
+  const auto beforeRender = Clock::now();
   for (System* s : m_systems) s->Render();
+  const auto afterRender = Clock::now();
   m_scene.EndFrame();
   for (System* s : m_systems) s->EndFrame();
+  const auto end = Clock::now();
+  m_lastSimulationSeconds = std::chrono::duration<double>((beforeRender - start) + (end - afterRender)).count();
 }
 
 }  // namespace eng

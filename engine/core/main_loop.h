@@ -35,6 +35,8 @@ class MainLoop {
   int TargetFrameRate() const { return m_targetFrameRate; }
   // Fixed steps run in the last frame (0 when the frame was shorter than a step).
   int LastFixedSteps() const { return m_lastFixedSteps; }
+  // Wall seconds of the last frame without its Render calls (the simulation's cost).
+  double LastSimulationSeconds() const { return m_lastSimulationSeconds; }
   Scene& GetScene() { return m_scene; }
 
   static constexpr int kMaxFixedStepsPerFrame = 8;
@@ -45,6 +47,7 @@ class MainLoop {
   double m_accumulator = 0;
   int m_targetFrameRate = 60;
   int m_lastFixedSteps = 0;
+  double m_lastSimulationSeconds = 0;
   static inline MainLoop* s_instance = nullptr;
 };
 

@@ -1,0 +1,183 @@
+#include "app/app.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/preset.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+
+namespace qp {
+namespace {
+
+nlohmann::ordered_json StoreValueJson(const eng::KeyValueStore::Value& v) {
+  if (auto* i = std::get_if<int32_t>(&v)) return *i;
+  if (auto* f = std::get_if<float>(&v)) return eng::Trace::Float(*f);
+  return std::get<std::string>(v);
+}
+
+// Completes the remote fetch of the harness half a second into the run.
+class RemoteCompleter : public eng::Component {
+  ENG_COMPONENT(RemoteCompleter)
+ public:
+  eng::RemoteConfig* m_remote = nullptr;
+  nlohmann::json m_document;
+  int m_response = 0;
+  void Start() override {
+    Invoke("complete", 0.5f, [this] { m_remote->CompleteLocally(m_document, m_response); });
+  }
+};
+
+}  // namespace
+
+App::~App() {
+  m_loop.reset();
+  m_scene.reset();
+  m_remote.reset();
+  m_http.reset();
+  eng::Trace::SetWriter(nullptr);
+  if (m_traceFile && m_traceOwned) std::fclose(m_traceFile);
+}
+
+bool App::OpenTrace(std::string& error) {
+  if (m_options.traceFile.empty()) return true;
+  if (m_options.traceFile == "-") {
+    m_traceFile = stdout;
+  } else {
+    m_traceFile = std::fopen(m_options.traceFile.c_str(), "w");
+    if (!m_traceFile) {
+      error = "cannot write trace " + m_options.traceFile;
+      return false;
+    }
+    m_traceOwned = true;
+  }
+  FILE* out = m_traceFile;
+  // Flushed line by line: a killed run still leaves a readable trace.
+  eng::Trace::SetWriter([out](const std::string& line) {
+    std::fputs(line.c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+  });
+  return true;
+}
+
+bool App::OpenStore(std::string& error) {
+  const std::string path = m_options.dataDir + "/store.db";
+  if (!m_store.Open(path)) {
+    error = "cannot open the store at " + path;
+    return false;
+  }
+  if (!m_options.presetFile.empty() && !ApplyPreset(m_options.presetFile, m_store, error)) return false;
+  m_store.SetObserver([](const std::string& key, const std::optional<eng::KeyValueStore::Value>& v) {
+    if (!eng::Trace::Enabled()) return;
+    nlohmann::ordered_json f;
+    f["key"] = key;
+    if (v)
+      f["value"] = StoreValueJson(*v);
+    else
+      f["deleted"] = true;
+    eng::Trace::Emit("store", f);
+  });
+  return true;
+}
+
+void App::SetUpClockAndRandom() {
+  if (!m_options.now.empty()) {
+    eng::DateTime start;
+    eng::DateTime::ParseIso(m_options.now, start);
+    m_clock.SetStart(start);
+  }
+  m_clock.SetSecondsSource([] { return eng::Time::RealTime(); });
+  const uint32_t seed = m_options.seed ? *m_options.seed : uint32_t(m_clock.Now().Ticks() ^ (m_clock.Now().Ticks() >> 32));
+  eng::Random::InitState(seed);
+}
+
+bool App::SetUpRemoteConfig(std::string& error) {
+  m_http = std::make_unique<eng::Http>();
+  m_remote = std::make_unique<eng::RemoteConfig>(m_http.get());
+  m_remote->SetCacheDir(m_options.dataDir);
+  m_remote->LoadCache();
+  if (!m_options.headless && m_options.remoteFile.empty()) {
+    const std::string url = m_settings.GetString("remote_config_url", "");
+    m_remote->Fetch(url, 10.0);
+    return true;
+  }
+  // The harness: --remote answers 200 with its values, otherwise the fetch answers 0.
+  auto* completer = m_scene->CreateObject("RemoteCompleter")->AddComponent<RemoteCompleter>();
+  completer->m_remote = m_remote.get();
+  completer->m_document = nlohmann::json::object();
+  if (!m_options.remoteFile.empty()) {
+    std::ifstream f(m_options.remoteFile, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    completer->m_document = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (!f || completer->m_document.is_discarded() || !completer->m_document.is_object()) {
+      error = "remote settings " + m_options.remoteFile + " are not a readable JSON object";
+      return false;
+    }
+    completer->m_response = 200;
+  }
+  return true;
+}
+
+int App::Run(const Options& options) {
+  m_options = options;
+  if (m_options.dataDir.empty()) m_options.dataDir = DefaultDataDir();
+  m_contentDir = m_options.contentDir.empty() ? std::string(QP_CONTENT_DIR) : m_options.contentDir;
+  std::error_code ec;
+  std::filesystem::create_directories(m_options.dataDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "quarrypop: cannot create the data folder %s: %s\n", m_options.dataDir.c_str(), ec.message().c_str());
+    return 2;
+  }
+
+  std::string error;
+  std::vector<ScriptAction> script;
+  if (!m_options.scriptFile.empty() && !ReadScript(m_options.scriptFile, script, error)) {
+    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
+    return 2;
+  }
+  if (m_options.headless) eng::SetLogLevel(eng::LogLevel::Warning);
+  eng::Time::Reset();
+  if (!OpenTrace(error) || !OpenStore(error)) {
+    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
+    return 2;
+  }
+  SetUpClockAndRandom();
+  m_settings.Load(m_contentDir + "/settings.json");
+
+  m_scene = std::make_unique<eng::Scene>();
+  m_loop = std::make_unique<eng::MainLoop>(*m_scene);
+  m_harness = std::make_unique<Harness>(std::move(script));
+  m_loop->AddSystem(m_harness.get());
+  m_harness->GetHooks().clock = [this](double s) { m_clock.Shift(s); };
+  if (!SetUpRemoteConfig(error)) {
+    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
+    return 2;
+  }
+
+  Loop();
+  return 0;
+}
+
+void App::Loop() {
+  using Clock = std::chrono::steady_clock;
+  const auto wallStart = Clock::now();
+  const float dt = float(m_options.frameDt);
+  while (eng::Time::GameTime() + 1e-9 < m_options.seconds && !m_harness->QuitRequested()) {
+    m_loop->Frame(dt);
+    m_stats.AddFrame(m_loop->LastSimulationSeconds(), 0);
+  }
+  if (m_options.stats) {
+    m_stats.SetPeakObjects(m_scene->PeakObjectCount());
+    const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+    std::printf("%s\n", m_stats.ToJson(eng::Time::GameTime(), wall, false).c_str());
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace qp

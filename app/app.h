@@ -1,0 +1,50 @@
+// The quarrypop process: opens the services (store, clock, settings, remote configuration),
+// builds the scene, and runs the main loop headless (the harness) or in a window.
+// One App per process; Run returns the exit status.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/harness.h"
+#include "app/options.h"
+#include "app/run_stats.h"
+#include "engine/core/main_loop.h"
+#include "engine/core/scene.h"
+#include "engine/services/clock.h"
+#include "engine/services/http.h"
+#include "engine/services/remote_config.h"
+#include "engine/services/settings.h"
+#include "engine/services/store.h"
+
+namespace qp {
+
+class App {
+ public:
+  App() = default;
+  ~App();
+  int Run(const Options& options);
+
+ private:
+  bool OpenTrace(std::string& error);
+  bool OpenStore(std::string& error);
+  void SetUpClockAndRandom();
+  bool SetUpRemoteConfig(std::string& error);
+  void Loop();
+
+  Options m_options;
+  std::string m_contentDir;
+  FILE* m_traceFile = nullptr;
+  bool m_traceOwned = false;
+  eng::KeyValueStore m_store;
+  eng::ClockService m_clock;
+  eng::Settings m_settings;
+  std::unique_ptr<eng::Http> m_http;
+  std::unique_ptr<eng::RemoteConfig> m_remote;
+  std::unique_ptr<eng::Scene> m_scene;
+  std::unique_ptr<eng::MainLoop> m_loop;
+  std::unique_ptr<Harness> m_harness;
+  RunStats m_stats;
+};
+
+}  // namespace qp

@@ -1,0 +1,44 @@
+#include "app/harness.h"
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+
+namespace qp {
+
+void Harness::BeginFrame() {
+  // A tiny epsilon so "at": 1.0 lands on the frame whose clock reads 1.0 despite float sums.
+  const double now = eng::Time::GameTime() + 1e-9;
+  while (m_next < m_script.size() && m_script[m_next].at <= now) Apply(m_script[m_next++]);
+}
+
+void Harness::Apply(const ScriptAction& a) {
+  using K = ScriptAction::Kind;
+  switch (a.kind) {
+    case K::Press:
+      if (m_hooks.press) m_hooks.press(a.flag);
+      break;
+    case K::Click: {
+      const bool clicked = m_hooks.click && m_hooks.click(a.text, a.arg);
+      eng::Trace::Emit(clicked ? "click" : "click_ignored", {{"target", a.text}});
+      break;
+    }
+    case K::Ads:
+      if (m_hooks.ads) m_hooks.ads(a.text);
+      break;
+    case K::Clock:
+      if (m_hooks.clock) m_hooks.clock(a.seconds);
+      break;
+    case K::Network:
+      if (m_hooks.network) m_hooks.network(a.flag);
+      break;
+    case K::Autoplay:
+      if (m_hooks.autoplay) m_hooks.autoplay(a.flag);
+      break;
+    case K::Quit:
+      m_quit = a.flag;
+      break;
+  }
+}
+
+}  // namespace qp

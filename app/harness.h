@@ -1,0 +1,44 @@
+// The headless harness at run time: applies the script's actions on the first frame at or after
+// their time (before that frame's updates), routes clicks to registered button handlers and
+// reports `click` / `click_ignored`. The app registers the hooks the actions reach.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/script.h"
+#include "engine/core/main_loop.h"
+
+namespace qp {
+
+class Harness : public eng::System {
+ public:
+  struct Hooks {
+    std::function<void(bool pressed)> press;
+    // True when the button bound to target ("Class.handler") is shown and clickable; then click it.
+    std::function<bool(const std::string& target, const std::optional<nlohmann::json>& arg)> click;
+    std::function<void(const std::string& spec)> ads;
+    std::function<void(double seconds)> clock;
+    std::function<void(bool connected)> network;
+    std::function<void(bool on)> autoplay;
+  };
+
+  explicit Harness(std::vector<ScriptAction> script) : m_script(std::move(script)) {}
+  Hooks& GetHooks() { return m_hooks; }
+
+  void BeginFrame() override;
+  bool QuitRequested() const { return m_quit; }
+  // Applies one action now (also used by tests).
+  void Apply(const ScriptAction& a);
+
+ private:
+  std::vector<ScriptAction> m_script;
+  size_t m_next = 0;
+  Hooks m_hooks;
+  bool m_quit = false;
+};
+
+}  // namespace qp

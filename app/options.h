@@ -1,0 +1,46 @@
+// The quarrypop command line: harness options (docs/harness.md) and the windowed extras.
+// ParseOptions fills Options or returns false with a one-line reason.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qp {
+
+struct Options {
+  bool headless = false;
+  std::string dataDir;        // empty: the per-user data folder
+  std::string presetFile;
+  std::string scriptFile;
+  std::string traceFile;      // "-" is standard output
+  double seconds = 600;
+  std::optional<uint32_t> seed;
+  std::string now;            // YYYY-MM-DDTHH:MM:SS, empty: the system clock
+  std::string lang;           // localization table name, empty: from the environment
+  std::string remoteFile;
+  std::string ads;            // format=state list
+  double adSeconds = 1.0;
+  bool network = true;
+  std::string cmp = "not-required";
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  bool screenGiven = false;
+  int dpi = 420;
+  std::string deviceModel = "desktop";
+  bool autoplay = false;
+  bool stats = false;
+  double frameDt = 1.0 / 60.0;
+  std::string screenshot;     // write this PNG at frame `frames` and exit
+  int frames = 1;
+  bool freeCamera = false;    // the W/A/S/D inspection camera
+  std::string contentDir;     // empty: the built-in content folder
+};
+
+bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);
+std::string UsageText();
+
+// Default data folder: $XDG_DATA_HOME/quarrypop or ~/.local/share/quarrypop.
+std::string DefaultDataDir();
+
+}  // namespace qp

@@ -1,0 +1,93 @@
+#include "app/script.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace qp {
+
+bool IsValidAdsSpec(const std::string& spec, std::string& error);  // options.cpp
+
+namespace {
+
+bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
+  if (!j.is_object()) { why = "not a JSON object"; return false; }
+  auto at = j.find("at");
+  if (at == j.end() || !at->is_number() || at->get<double>() < 0) { why = "needs \"at\": a number of seconds >= 0"; return false; }
+  a.at = at->get<double>();
+  int actions = 0;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    const std::string& k = it.key();
+    const auto& v = it.value();
+    if (k == "at") continue;
+    if (k == "arg") {
+      if (!v.is_number_integer() && !v.is_boolean()) { why = "\"arg\" must be an int or a bool"; return false; }
+      a.arg = v;
+      continue;
+    }
+    ++actions;
+    if (k == "press" || k == "network" || k == "autoplay" || k == "quit") {
+      if (!v.is_boolean()) { why = "\"" + k + "\" must be true or false"; return false; }
+      a.flag = v.get<bool>();
+      a.kind = k == "press" ? ScriptAction::Kind::Press
+             : k == "network" ? ScriptAction::Kind::Network
+             : k == "autoplay" ? ScriptAction::Kind::Autoplay : ScriptAction::Kind::Quit;
+    } else if (k == "click") {
+      if (!v.is_string() || v.get<std::string>().find('.') == std::string::npos) { why = "\"click\" must be \"Class.handler\""; return false; }
+      a.kind = ScriptAction::Kind::Click;
+      a.text = v.get<std::string>();
+    } else if (k == "ads") {
+      if (!v.is_string() || !IsValidAdsSpec(v.get<std::string>(), why)) { if (why.empty()) why = "\"ads\" must be a string"; return false; }
+      a.kind = ScriptAction::Kind::Ads;
+      a.text = v.get<std::string>();
+    } else if (k == "clock") {
+      if (!v.is_number()) { why = "\"clock\" must be a number of seconds"; return false; }
+      a.kind = ScriptAction::Kind::Clock;
+      a.seconds = v.get<double>();
+    } else {
+      why = "unknown action \"" + k + "\"";
+      return false;
+    }
+  }
+  if (actions != 1) { why = "needs exactly one action besides \"at\""; return false; }
+  if (a.arg && a.kind != ScriptAction::Kind::Click) { why = "\"arg\" belongs to a click"; return false; }
+  return true;
+}
+
+}  // namespace
+
+bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::string& error) {
+  out.clear();
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    ScriptAction a{};
+    std::string why;
+    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    if (j.is_discarded()) why = "not valid JSON";
+    if (!why.empty() || !ParseLine(j, a, why)) {
+      error = "script line " + std::to_string(number) + ": " + why;
+      return false;
+    }
+    a.line = number;
+    out.push_back(std::move(a));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const ScriptAction& x, const ScriptAction& y) { return x.at < y.at; });
+  return true;
+}
+
+bool ReadScript(const std::string& path, std::vector<ScriptAction>& out, std::string& error) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    error = "cannot read script " + path;
+    return false;
+  }
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ParseScript(ss.str(), out, error);
+}
+
+}  // namespace qp

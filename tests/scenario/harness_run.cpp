@@ -1,0 +1,96 @@
+#include "harness_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace qptest {
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+std::vector<nlohmann::ordered_json> RunResult::Events(const std::string& ev) const {
+  std::vector<nlohmann::ordered_json> out;
+  for (const auto& e : trace)
+    if (e.value("ev", "") == ev) out.push_back(e);
+  return out;
+}
+
+std::vector<nlohmann::ordered_json> RunResult::Events(const std::string& ev, const std::string& field,
+                                                      const nlohmann::json& value) const {
+  std::vector<nlohmann::ordered_json> out;
+  for (const auto& e : Events(ev))
+    if (e.contains(field) && e[field] == value) out.push_back(e);
+  return out;
+}
+
+HarnessRun::HarnessRun() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "qp-scenario-XXXXXX").string();
+  char* made = mkdtemp(tmpl.data());
+  m_dataDir = made ? made : "";
+}
+
+HarnessRun::~HarnessRun() {
+  std::error_code ec;
+  if (!m_dataDir.empty()) std::filesystem::remove_all(m_dataDir, ec);
+}
+
+std::string HarnessRun::WriteFile(const std::string& name, const std::string& text) const {
+  const std::string path = m_dataDir + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+RunResult HarnessRun::Run(const std::vector<std::string>& args) const {
+  RunResult r;
+  const std::string tracePath = m_dataDir + "/trace.jsonl";
+  const std::string outPath = m_dataDir + "/stdout.txt";
+  const std::string errPath = m_dataDir + "/stderr.txt";
+  std::filesystem::remove(tracePath);
+  std::vector<std::string> argv = {QP_BINARY, "--headless", "--data-dir", m_dataDir, "--trace", tracePath};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, QP_BINARY, &fa, nullptr, cargv.data(), environ) != 0) {
+    posix_spawn_file_actions_destroy(&fa);
+    r.stderrText = "could not start " QP_BINARY;
+    return r;
+  }
+  posix_spawn_file_actions_destroy(&fa);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.stdoutText = ReadAll(outPath);
+  r.stderrText = ReadAll(errPath);
+  std::istringstream lines(ReadAll(tracePath));
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+    if (!j.is_discarded()) r.trace.push_back(std::move(j));
+  }
+  return r;
+}
+
+}  // namespace qptest

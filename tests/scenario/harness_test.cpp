@@ -1,0 +1,96 @@
+// The harness contract itself: options, script, preset, trace format, exit status.
+#include <gtest/gtest.h>
+
+#include "engine/services/store.h"
+#include "harness_run.h"
+
+using qptest::HarnessRun;
+
+TEST(HarnessTest, ShortRunExitsZeroAndStatsAreOneJsonLine) {
+  HarnessRun h;
+  auto r = h.Run({"--seconds", "1", "--stats"});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  auto stats = nlohmann::json::parse(r.stdoutText.substr(0, r.stdoutText.find('\n')), nullptr, false);
+  ASSERT_TRUE(stats.is_object()) << r.stdoutText;
+  EXPECT_EQ(stats["frames"], 60);
+  EXPECT_DOUBLE_EQ(stats["game_seconds"].get<double>(), 1.0);
+  for (const char* k : {"wall_seconds", "sim_ms_mean", "sim_ms_max", "peak_objects"}) EXPECT_TRUE(stats.contains(k)) << k;
+}
+
+TEST(HarnessTest, BadOptionsFailWithAOneLineReason) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string mentions;
+  } cases[] = {
+      {{"--seconds", "abc"}, "--seconds"},
+      {{"--now", "2024-13-01T00:00:00"}, "--now"},
+      {{"--ads", "interstitial=maybe"}, "--ads"},
+      {{"--cmp", "sometimes"}, "--cmp"},
+      {{"--screen", "1080"}, "--screen"},
+      {{"--no-such-option"}, "--no-such-option"},
+      {{"--preset", "/nonexistent/preset.json"}, "preset"},
+      {{"--script", "/nonexistent/script.jsonl"}, "script"},
+  };
+  for (const auto& c : cases) {
+    HarnessRun h;
+    auto r = h.Run(c.args);
+    EXPECT_NE(r.exitCode, 0) << c.mentions;
+    EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
+    EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+  }
+}
+
+TEST(HarnessTest, MalformedScriptLineIsNamedBeforeTheRun) {
+  const char* bad[][2] = {
+      {"{\"at\":1.0,\"press\":true}\n{\"at\":2.0,\"press\":}\n", "line 2"},
+      {"{\"at\":1.0,\"press\":true}\n\n{\"at\":\"soon\",\"press\":true}\n", "line 3"},
+      {"{\"at\":1.0,\"jump\":true}\n", "line 1"},
+      {"{\"at\":1.0,\"press\":true,\"quit\":true}\n", "line 1"},
+      {"{\"at\":1.0,\"click\":\"NoDot\"}\n", "line 1"},
+  };
+  for (auto& b : bad) {
+    HarnessRun h;
+    auto r = h.Run({"--seconds", "3", "--script", h.WriteFile("s.jsonl", b[0])});
+    EXPECT_NE(r.exitCode, 0) << b[0];
+    EXPECT_NE(r.stderrText.find(b[1]), std::string::npos) << r.stderrText;
+    EXPECT_TRUE(r.trace.empty()) << "nothing runs before the script is read";
+  }
+}
+
+TEST(HarnessTest, QuitEndsTheRunAndUnknownClicksAreIgnored) {
+  HarnessRun h;
+  auto r = h.Run({"--script", h.WriteFile("s.jsonl",
+                                          "{\"at\":0.5,\"click\":\"WndNothing.onClickNothing\"}\n"
+                                          "{\"at\":1.0,\"quit\":true}\n"),
+                  "--stats"});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  auto ignored = r.Events("click_ignored");
+  ASSERT_EQ(ignored.size(), 1u);
+  EXPECT_EQ(ignored[0]["target"], "WndNothing.onClickNothing");
+  EXPECT_EQ(ignored[0].begin().key(), "t") << "t comes first";
+  EXPECT_NEAR(ignored[0]["t"].get<double>(), 0.5, 0.02);
+  auto stats = nlohmann::json::parse(r.stdoutText.substr(0, r.stdoutText.find('\n')));
+  EXPECT_LE(stats["game_seconds"].get<double>(), 1.02);
+}
+
+TEST(HarnessTest, PresetIsTypedIntoTheStoreAndABadPresetWritesNothing) {
+  HarnessRun h;
+  const std::string preset = h.WriteFile("p.json", R"({"curr_level": 7, "init_ads_delay": 1.5, "big": 1e3, "name": "x"})");
+  auto r = h.Run({"--seconds", "0.1", "--preset", preset});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  {
+    eng::KeyValueStore store;
+    ASSERT_TRUE(store.Open(h.DataDir() + "/store.db"));
+    EXPECT_EQ(store.Get("curr_level"), eng::KeyValueStore::Value(int32_t(7)));
+    EXPECT_EQ(store.Get("init_ads_delay"), eng::KeyValueStore::Value(1.5f));
+    EXPECT_EQ(store.Get("big"), eng::KeyValueStore::Value(1000.0f)) << "an exponent makes a float";
+    EXPECT_EQ(store.Get("name"), eng::KeyValueStore::Value(std::string("x")));
+  }
+  for (const char* bad : {"[1,2]", R"({"a": 1, "b": true})", R"({"a": 2, "b": 5000000000})", "{broken"}) {
+    auto rb = h.Run({"--seconds", "0.1", "--preset", h.WriteFile("bad.json", bad)});
+    EXPECT_EQ(rb.exitCode, 2) << bad;
+    eng::KeyValueStore store;
+    ASSERT_TRUE(store.Open(h.DataDir() + "/store.db"));
+    EXPECT_FALSE(store.Has("a")) << bad;
+  }
+}
