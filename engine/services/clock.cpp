@@ -217,7 +217,7 @@ double DateTime::DaysSince(const DateTime& earlier) const {
 
 std::string DateTime::ToIso() const {
   Civil civil = CivilOf(m_ticks);
-  char text[32];
+  char text[64];  // roomy enough that the compiler can prove no truncation
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", civil.year, civil.month, civil.day, Hour(),
                 Minute(), Second());
   return text;

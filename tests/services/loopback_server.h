@@ -17,6 +17,10 @@ class LoopbackServer {
     std::string extraHeaders;  // whole "Name: value\r\n" lines
     bool silent = false;       // read the request, then never answer
   };
+  static Reply Answer(int status, std::string body, std::string extraHeaders = {}) {
+    return Reply{status, std::move(body), std::move(extraHeaders), false};
+  }
+  static Reply Silent() { return Reply{0, {}, {}, true}; }
 
   LoopbackServer();
   ~LoopbackServer();

@@ -26,6 +26,9 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+// "n" + std::to_string(i) trips a false -Wrestrict of GCC 12 at -O3; appending does not.
+std::string NumberedKey(const char* prefix, int i) { return std::string(prefix).append(std::to_string(i)); }
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -56,10 +59,10 @@ TEST_F(StoreTest, TypedGettersAnswerOnlyTheirOwnTypeAndReopenKeepsValues) {
       {Value(std::string("a\0b\xE2\x82\xAC", 6)), 7, 7.5f, std::string("a\0b\xE2\x82\xAC", 6)},
   };
   ASSERT_TRUE(m_store.Open(Path()));
-  for (size_t i = 0; i < cases.size(); ++i) ASSERT_TRUE(m_store.Set("k" + std::to_string(i), cases[i].stored));
+  for (size_t i = 0; i < cases.size(); ++i) ASSERT_TRUE(m_store.Set(NumberedKey("k", int(i)), cases[i].stored));
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t i = 0; i < cases.size(); ++i) {
-      std::string key = "k" + std::to_string(i);
+      std::string key = NumberedKey("k", int(i));
       SCOPED_TRACE(key + (pass ? " after reopening" : ""));
       EXPECT_EQ(m_store.GetInt(key, 7), cases[i].asInt);
       EXPECT_EQ(m_store.GetFloat(key, 7.5f), cases[i].asFloat);
@@ -118,7 +121,7 @@ TEST_F(StoreTest, ValueWrittenRightBeforeSigkillIsReadableAfterwards) {
   if (child == 0) {
     KeyValueStore store;
     if (!store.Open(Path())) _exit(3);
-    for (int i = 0; i < kWrites; ++i) store.Set("n" + std::to_string(i), int32_t(i * 10));
+    for (int i = 0; i < kWrites; ++i) store.Set(NumberedKey("n", int(i)), int32_t(i * 10));
     store.Set("last", "written");
     kill(getpid(), SIGKILL);  // no close, no checkpoint, no destructor
     _exit(4);
@@ -130,7 +133,7 @@ TEST_F(StoreTest, ValueWrittenRightBeforeSigkillIsReadableAfterwards) {
 
   ASSERT_TRUE(m_store.Open(Path()));
   EXPECT_EQ(m_store.GetString("last", ""), "written");
-  for (int i = 0; i < kWrites; ++i) EXPECT_EQ(m_store.GetInt("n" + std::to_string(i), -1), i * 10);
+  for (int i = 0; i < kWrites; ++i) EXPECT_EQ(m_store.GetInt(NumberedKey("n", int(i)), -1), i * 10);
   EXPECT_FALSE(fs::exists(Path() + ".corrupt-1"));
 }
 
@@ -160,7 +163,7 @@ void MakeDamagedPages(const std::string& path) {
   {
     KeyValueStore store;
     store.Open(path);
-    for (int i = 0; i < 400; ++i) store.Set("key" + std::to_string(i), std::string(200, char('a' + i % 26)));
+    for (int i = 0; i < 400; ++i) store.Set(NumberedKey("key", int(i)), std::string(200, char('a' + i % 26)));
   }
   std::string bytes = ReadFile(path);
   ASSERT_GT(bytes.size(), 4u * 4096);
