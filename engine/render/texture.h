@@ -1,0 +1,69 @@
+// An RGBA8 picture with a CPU copy of its pixels; the render device uploads it on first use and
+// re-uploads only the rows changed since (glyph atlases grow a sub-rectangle at a time).
+// Textures are shared (std::shared_ptr); the GPU copy goes with the last owner. Creating and
+// updating a texture needs no device, so UI and game code work the same headless.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+enum class TextureFilter { Linear, Nearest };
+enum class TextureWrap { Clamp, Repeat };
+
+class Texture {
+ public:
+  // width × height pixels, rows top to bottom, 4 bytes (r, g, b, a) each, tightly packed;
+  // rgba may be null for a transparent black picture.
+  static std::shared_ptr<Texture> Create(int width, int height, const uint8_t* rgba = nullptr,
+                                         TextureFilter filter = TextureFilter::Linear,
+                                         TextureWrap wrap = TextureWrap::Clamp);
+  // A PNG (or any picture stb_image reads) from a file or memory; null and one warning line
+  // when it cannot be read.
+  static std::shared_ptr<Texture> LoadFile(const std::string& path);
+  static std::shared_ptr<Texture> LoadMemory(const uint8_t* bytes, size_t size, const std::string& nameForLog);
+  // A 1×1 opaque white texture shared by everything drawn untextured.
+  static const std::shared_ptr<Texture>& White();
+
+  Texture(int width, int height, TextureFilter filter, TextureWrap wrap);
+  ~Texture();
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  float AspectRatio() const { return m_height > 0 ? float(m_width) / float(m_height) : 1.0f; }
+  TextureFilter Filter() const { return m_filter; }
+  TextureWrap Wrap() const { return m_wrap; }
+  const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+
+  // Replaces a sub-rectangle (rows of w × 4 bytes, tightly packed); clipped to the picture.
+  void Update(int x, int y, int w, int h, const uint8_t* rgba);
+  // Replaces every pixel (size must be Width × Height × 4 bytes).
+  void UpdateAll(const uint8_t* rgba);
+
+  // Device side: the rows [DirtyBegin, DirtyEnd) changed since the last upload.
+  int DirtyBegin() const { return m_dirtyBegin; }
+  int DirtyEnd() const { return m_dirtyEnd; }
+  void MarkUploaded() { m_dirtyBegin = m_dirtyEnd = 0; }
+  uint32_t GpuHandle() const { return m_gpu; }
+  void SetGpuHandle(uint32_t handle) { m_gpu = handle; }
+
+ private:
+  void MarkRows(int begin, int end);
+
+  int m_width;
+  int m_height;
+  TextureFilter m_filter;
+  TextureWrap m_wrap;
+  std::vector<uint8_t> m_pixels;
+  int m_dirtyBegin = 0;
+  int m_dirtyEnd = 0;
+  uint32_t m_gpu = 0;  // 0 = not uploaded yet
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace eng
