@@ -1,0 +1,74 @@
+#include "game/log_clients.h"
+
+#include "engine/core/log.h"
+#include "engine/core/main_queue.h"
+
+namespace qp {
+
+LogAppAnalyticsClient::LogAppAnalyticsClient(EventLog::Config config, eng::Http* http)
+    : m_log(std::move(config), http) {}
+
+LogAppAnalyticsClient::~LogAppAnalyticsClient() {
+  if (m_check.joinable()) m_check.join();
+}
+
+void LogAppAnalyticsClient::CheckAndFixDependencies(DependencyCallback done) {
+  if (m_check.joinable()) m_check.join();
+  m_check = std::thread([path = m_log.Path(), done = std::move(done)] {
+    done(EventLog::CheckWritable(path) ? DependencyStatus::Available : DependencyStatus::UnavailablePermission);
+  });
+}
+
+void LogAppAnalyticsClient::LogEvent(const std::string& name, const Params& params) {
+  nlohmann::ordered_json record;
+  record["name"] = name;
+  record["params"] = ParamsToJson(params);
+  m_log.Append(std::move(record));
+}
+
+void LogAttributionClient::Init(const std::string& developerKey, const std::string& appId) {
+  m_hasKey = !developerKey.empty();
+  m_appId = appId;
+  if (!m_hasKey) eng::LogWarning("analytics", "attribution developer key is not configured");
+}
+
+void LogAttributionClient::StartDataCollection() {
+  m_started = true;
+  nlohmann::ordered_json record;
+  record["name"] = "start";
+  record["app_id"] = m_appId;
+  record["configured"] = m_hasKey;
+  m_log.Append(std::move(record));
+}
+
+void LogAttributionClient::StartAdRevenue() { m_adRevenue = true; }
+
+void LogAttributionClient::SendEvent(const std::string& name, const StrParams& params) {
+  nlohmann::ordered_json record;
+  record["name"] = name;
+  nlohmann::ordered_json p = nlohmann::ordered_json::object();
+  for (const auto& [key, text] : params) p[key] = text;
+  record["params"] = std::move(p);
+  if (!m_started) record["before_start"] = true;
+  m_log.Append(std::move(record));
+}
+
+void LogSocialClient::Init(std::function<void()> done) {
+  m_initialized = true;
+  eng::MainQueue::Post(std::move(done));
+}
+
+void LogSocialClient::ActivateApp() {
+  nlohmann::ordered_json record;
+  record["name"] = "activate_app";
+  m_log.Append(std::move(record));
+}
+
+void LogSocialClient::LogAppEvent(const std::string& name, const Params& params) {
+  nlohmann::ordered_json record;
+  record["name"] = name;
+  record["params"] = ParamsToJson(params);
+  m_log.Append(std::move(record));
+}
+
+}  // namespace qp
