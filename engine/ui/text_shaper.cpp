@@ -1,0 +1,388 @@
+#include "engine/ui/text_shaper.h"
+
+#include <fribidi.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/ui/font_library.h"
+#include "engine/ui/utf8.h"
+
+namespace eng {
+
+namespace {
+
+struct ShapedGlyph {
+  const FontFace* face;
+  uint32_t glyph;
+  float advance, offsetX, offsetY;  // ems
+  uint32_t cluster;                 // code point index in the text
+};
+
+struct Run {
+  uint32_t begin, end;  // code point range
+  int level;            // bidi embedding level: odd is right to left
+  std::vector<ShapedGlyph> glyphs;  // visual order within the run (HarfBuzz output)
+};
+
+struct Paragraph {
+  uint32_t begin, end;
+  bool rtl;
+  std::vector<Run> runs;  // logical order
+};
+
+bool IsBreakSpace(char32_t c) {
+  return c == 0x20 || c == 0x3000 || c == 0x200B || c == 0x1680 || (c >= 0x2000 && c <= 0x200A);
+}
+
+bool IsIgnorable(char32_t c) {
+  return c < 0x20 || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || (c >= 0xFE00 && c <= 0xFE0F) ||
+         c == 0xFEFF;
+}
+
+// Ideographs, kana, Hangul syllables and full-width forms: lines may break between any two.
+bool IsCjk(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
+}
+
+// Closing punctuation and small kana stay on the line of the character before them.
+bool NoBreakBefore(char32_t c) {
+  static const std::u32string s =
+      U"、。，．：；！？）」』】〕〉》〟ー々ゝゞぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ・）］｝，．：；！？%)]},.:;!?";
+  return s.find(c) != std::u32string::npos;
+}
+
+bool NoBreakAfter(char32_t c) {
+  static const std::u32string s = U"（「『【〔〈《〝（［｛([{";
+  return s.find(c) != std::u32string::npos;
+}
+
+bool IsNeutralScript(hb_script_t s) {
+  return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
+}
+
+}  // namespace
+
+struct TextShaper::Shaped {
+  std::vector<char32_t> cps;
+  std::vector<uint32_t> bytes;
+  std::vector<float> advance;         // ems; a cluster's advance sits on its first code point
+  std::vector<uint8_t> clusterStart;  // a line may be cut before this code point
+  std::vector<uint8_t> breakBefore;   // a word boundary (or CJK) before this code point
+  std::vector<Paragraph> paras;
+  float ascender = 0.8f, descender = -0.2f, lineGap = 0;
+  int missing = 0;
+};
+
+TextShaper::TextShaper(FontLibrary& fonts) : m_fonts(fonts) {}
+TextShaper::~TextShaper() = default;
+
+void TextShaper::ClearCache() {
+  m_cache.clear();
+  m_lru.clear();
+}
+
+const TextShaper::Shaped& TextShaper::Shape(std::string_view text, const TextStyle& style) {
+  std::string key(text);
+  key += '\x1f';
+  key += style.bold ? 'b' : 'r';
+  key += static_cast<char>('0' + static_cast<int>(style.direction));
+  key += style.font;
+  if (auto it = m_cache.find(key); it != m_cache.end()) {
+    m_lru.splice(m_lru.end(), m_lru, it->second);
+    return *it->second->second;
+  }
+
+  auto shaped = std::make_unique<Shaped>();
+  Shaped& s = *shaped;
+  {
+    std::vector<char32_t> raw;
+    std::vector<uint32_t> rawBytes;
+    DecodeUtf8(text, raw, &rawBytes);
+    s.cps.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == U'\r') continue;
+      s.cps.push_back(raw[i] == U'\t' ? U' ' : raw[i]);
+      s.bytes.push_back(rawBytes[i]);
+    }
+  }
+  const uint32_t n = static_cast<uint32_t>(s.cps.size());
+  s.advance.assign(n, 0.0f);
+  s.clusterStart.assign(n, 0);
+  s.breakBefore.assign(n, 0);
+
+  const int preferred = style.font.empty() ? -1 : m_fonts.EntryIndex(style.font);
+  FontFace* primary = preferred >= 0 ? (style.bold ? m_fonts.Chain()[preferred].bold : m_fonts.Chain()[preferred].regular)
+                                     : m_fonts.Primary(style.bold);
+  if (primary) {
+    s.ascender = primary->Ascender();
+    s.descender = primary->Descender();
+    s.lineGap = primary->LineGap();
+  }
+
+  hb_unicode_funcs_t* ufuncs = hb_unicode_funcs_get_default();
+  hb_buffer_t* buf = hb_buffer_create();
+  std::vector<FriBidiCharType> types;
+  std::vector<FriBidiBracketType> brackets;
+  std::vector<FriBidiLevel> levels;
+  std::vector<hb_script_t> scripts;
+  std::vector<FontFace*> faces;
+
+  uint32_t paraBegin = 0;
+  while (paraBegin <= n) {
+    uint32_t paraEnd = paraBegin;
+    while (paraEnd < n && s.cps[paraEnd] != U'\n' && s.cps[paraEnd] != 0x2029) ++paraEnd;
+    Paragraph para{paraBegin, paraEnd, style.direction == TextDirection::RightToLeft, {}};
+    const uint32_t len = paraEnd - paraBegin;
+    if (len > 0) {
+      const auto* cps = reinterpret_cast<const FriBidiChar*>(s.cps.data() + paraBegin);
+      types.resize(len);
+      brackets.resize(len);
+      levels.resize(len);
+      fribidi_get_bidi_types(cps, len, types.data());
+      fribidi_get_bracket_types(cps, len, types.data(), brackets.data());
+      FriBidiParType dir = style.direction == TextDirection::LeftToRight   ? FRIBIDI_PAR_LTR
+                           : style.direction == TextDirection::RightToLeft ? FRIBIDI_PAR_RTL
+                                                                           : FRIBIDI_PAR_ON;
+      if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir, levels.data()) == 0) {
+        std::fill(levels.begin(), levels.end(), FriBidiLevel(0));
+        dir = FRIBIDI_PAR_LTR;
+      }
+      para.rtl = FRIBIDI_IS_RTL(dir);
+
+      // Scripts: neutral characters (spaces, digits, marks) take the script around them.
+      scripts.resize(len);
+      hb_script_t last = HB_SCRIPT_INVALID;
+      for (uint32_t i = 0; i < len; ++i) {
+        const hb_script_t sc = hb_unicode_script(ufuncs, s.cps[paraBegin + i]);
+        scripts[i] = IsNeutralScript(sc) ? last : sc;
+        if (!IsNeutralScript(sc)) last = sc;
+      }
+      hb_script_t next = HB_SCRIPT_COMMON;
+      for (uint32_t i = len; i-- > 0;) {
+        if (scripts[i] == HB_SCRIPT_INVALID) scripts[i] = next;
+        else next = scripts[i];
+      }
+
+      // Fonts: keep the current run's face for neutrals it can draw, so a space or a mark
+      // never splits a word from its font.
+      faces.resize(len);
+      FontFace* current = nullptr;
+      for (uint32_t i = 0; i < len; ++i) {
+        const char32_t c = s.cps[paraBegin + i];
+        const bool neutral = IsNeutralScript(hb_unicode_script(ufuncs, c));
+        FontFace* f = nullptr;
+        if (neutral && current && (IsIgnorable(c) || current->HasGlyph(c))) f = current;
+        if (!f) f = m_fonts.FaceFor(c, scripts[i], style.bold, preferred);
+        if (!f) f = current ? current : primary;
+        faces[i] = f;
+        current = f;
+      }
+
+      uint32_t runStart = 0;
+      for (uint32_t i = 1; i <= len; ++i) {
+        if (i < len && levels[i] == levels[runStart] && scripts[i] == scripts[runStart] && faces[i] == faces[runStart])
+          continue;
+        Run run{paraBegin + runStart, paraBegin + i, levels[runStart], {}};
+        FontFace* face = faces[runStart];
+        if (face) {
+          hb_buffer_clear_contents(buf);
+          // The whole paragraph goes in as context, so joining across run edges is right.
+          hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(cps), static_cast<int>(len), runStart,
+                              static_cast<int>(i - runStart));
+          hb_buffer_set_direction(buf, (levels[runStart] & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+          hb_buffer_set_script(buf, scripts[runStart]);
+          hb_buffer_set_language(buf, hb_language_get_default());
+          hb_shape(face->HbFont(), buf, nullptr, 0);
+          unsigned count = 0;
+          const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+          const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+          const float em = 1.0f / face->UnitsPerEm();
+          run.glyphs.reserve(count);
+          for (unsigned g = 0; g < count; ++g) {
+            const uint32_t cluster = paraBegin + info[g].cluster;
+            run.glyphs.push_back({face, info[g].codepoint, pos[g].x_advance * em, pos[g].x_offset * em,
+                                  pos[g].y_offset * em, cluster});
+            s.advance[cluster] += pos[g].x_advance * em;
+            s.clusterStart[cluster] = 1;
+            if (info[g].codepoint == 0 && !IsIgnorable(s.cps[cluster])) ++s.missing;
+          }
+        } else {
+          s.missing += static_cast<int>(i - runStart);
+        }
+        para.runs.push_back(std::move(run));
+        runStart = i;
+      }
+
+      for (uint32_t i = paraBegin + 1; i < paraEnd; ++i) {
+        const char32_t a = s.cps[i - 1], b = s.cps[i];
+        bool can = IsBreakSpace(a) && !IsBreakSpace(b);
+        can = can || ((a == U'-' || a == 0x2010) && !IsBreakSpace(b) && i >= paraBegin + 2 && !IsBreakSpace(s.cps[i - 2]));
+        can = can || ((IsCjk(a) || IsCjk(b)) && !IsBreakSpace(b) && !NoBreakBefore(b) && !NoBreakAfter(a));
+        s.breakBefore[i] = can && s.clusterStart[i];
+      }
+    }
+    s.paras.push_back(std::move(para));
+    paraBegin = paraEnd + 1;
+  }
+  hb_buffer_destroy(buf);
+
+  m_lru.emplace_back(key, std::move(shaped));
+  m_cache[key] = std::prev(m_lru.end());
+  if (m_cache.size() > kCacheLimit) {
+    m_cache.erase(m_lru.front().first);
+    m_lru.pop_front();
+  }
+  return *m_lru.back().second;
+}
+
+TextLayout TextShaper::Layout(std::string_view text, const TextStyle& style, Vec2 box) {
+  return LayoutShaped(Shape(text, style), style, box);
+}
+
+TextLayout TextShaper::LayoutFit(std::string_view text, const TextStyle& style, Vec2 box, float minSize, float maxSize) {
+  const Shaped& shaped = Shape(text, style);
+  TextStyle st = style;
+  int lo = static_cast<int>(std::ceil(std::max(1.0f, minSize)));
+  int hi = static_cast<int>(std::floor(std::max(maxSize, static_cast<float>(lo))));
+  st.size = static_cast<float>(hi);
+  TextLayout best = LayoutShaped(shaped, st, box);
+  if (best.fits || hi <= lo) return best;
+  st.size = static_cast<float>(lo);
+  best = LayoutShaped(shaped, st, box);
+  if (!best.fits) return best;
+  // lo fits, hi does not: bisect for the largest size that fits.
+  while (hi - lo > 1) {
+    const int mid = (lo + hi) / 2;
+    st.size = static_cast<float>(mid);
+    TextLayout l = LayoutShaped(shaped, st, box);
+    if (l.fits) {
+      lo = mid;
+      best = std::move(l);
+    } else {
+      hi = mid;
+    }
+  }
+  return best;
+}
+
+TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec2 box) const {
+  TextLayout out;
+  out.size = style.size;
+  out.missingGlyphs = s.missing;
+  const float size = style.size;
+  const bool limitWidth = style.wrap && box.x > 0;
+  const float maxWidth = limitWidth ? box.x + 0.01f : std::numeric_limits<float>::infinity();
+  const float lineHeight = (s.ascender - s.descender + s.lineGap) * size * style.lineSpacing;
+
+  struct Piece {
+    int level;
+    const std::vector<ShapedGlyph>* glyphs;
+    uint32_t from, to;  // code point range kept from the run
+  };
+  std::vector<Piece> pieces;
+  float baseline = s.ascender * size;
+
+  for (const Paragraph& para : s.paras) {
+    uint32_t lineStart = para.begin;
+    do {
+      // Greedy fill: stop at the first character that would cross the width.
+      uint32_t lineEnd = para.end;
+      uint32_t lastBreak = lineStart;
+      float width = 0;
+      for (uint32_t i = lineStart; i < para.end; ++i) {
+        if (i > lineStart && s.breakBefore[i]) lastBreak = i;
+        const float w = width + s.advance[i] * size;
+        if (w > maxWidth && i > lineStart && !IsBreakSpace(s.cps[i])) {
+          if (lastBreak > lineStart) {
+            lineEnd = lastBreak;
+          } else {
+            // One word wider than the box: cut it at the last cluster edge that still fits.
+            uint32_t cut = i;
+            while (cut > lineStart && !s.clusterStart[cut]) --cut;
+            if (cut == lineStart) {
+              cut = i + 1;
+              while (cut < para.end && !s.clusterStart[cut]) ++cut;
+            }
+            lineEnd = cut;
+          }
+          break;
+        }
+        width = w;
+      }
+      uint32_t visibleEnd = lineEnd;
+      while (visibleEnd > lineStart && IsBreakSpace(s.cps[visibleEnd - 1])) --visibleEnd;
+
+      pieces.clear();
+      int maxLevel = 0, minOdd = 255;
+      for (const Run& run : para.runs) {
+        const uint32_t from = std::max(run.begin, lineStart), to = std::min(run.end, visibleEnd);
+        if (from >= to) continue;
+        pieces.push_back({run.level, &run.glyphs, from, to});
+        maxLevel = std::max(maxLevel, run.level);
+        if (run.level & 1) minOdd = std::min(minOdd, run.level);
+      }
+      // Visual order of the line: reverse every stretch at or above each level, highest first.
+      for (int level = maxLevel; level >= minOdd && level > 0; --level) {
+        for (size_t i = 0; i < pieces.size();) {
+          if (pieces[i].level < level) {
+            ++i;
+            continue;
+          }
+          size_t j = i;
+          while (j < pieces.size() && pieces[j].level >= level) ++j;
+          std::reverse(pieces.begin() + static_cast<long>(i), pieces.begin() + static_cast<long>(j));
+          i = j;
+        }
+      }
+
+      TextLine line;
+      line.firstGlyph = out.glyphs.size();
+      line.baseline = baseline;
+      line.rightToLeft = para.rtl;
+      float pen = 0;
+      for (const Piece& p : pieces) {
+        for (const ShapedGlyph& g : *p.glyphs) {
+          if (g.cluster < p.from || g.cluster >= p.to) continue;
+          out.glyphs.push_back({g.face, g.glyph, pen + g.offsetX * size, baseline - g.offsetY * size, s.bytes[g.cluster]});
+          pen += g.advance * size;
+        }
+      }
+      line.glyphCount = out.glyphs.size() - line.firstGlyph;
+      line.width = pen;
+      if (limitWidth && pen > maxWidth) out.fits = false;
+      out.lines.push_back(line);
+      baseline += lineHeight;
+      lineStart = lineEnd;
+    } while (lineStart < para.end);
+  }
+
+  float blockWidth = 0;
+  for (const TextLine& l : out.lines) blockWidth = std::max(blockWidth, l.width);
+  const float alignWidth = box.x > 0 ? box.x : blockWidth;
+  const float blockHeight = lineHeight * static_cast<float>(out.lines.size() - 1) + (s.ascender - s.descender) * size;
+  float dy = 0;
+  if (box.y > 0 && style.vAlign == TextVAlign::Middle) dy = (box.y - blockHeight) * 0.5f;
+  if (box.y > 0 && style.vAlign == TextVAlign::Bottom) dy = box.y - blockHeight;
+  for (TextLine& l : out.lines) {
+    float dx = 0;
+    if (style.align == TextAlign::Center) dx = (alignWidth - l.width) * 0.5f;
+    if (style.align == TextAlign::Right) dx = alignWidth - l.width;
+    l.x = dx;
+    l.baseline += dy;
+    for (size_t i = l.firstGlyph; i < l.firstGlyph + l.glyphCount; ++i) {
+      out.glyphs[i].x += dx;
+      out.glyphs[i].y += dy;
+    }
+  }
+  out.width = blockWidth;
+  out.height = blockHeight;
+  if (box.y > 0 && blockHeight > box.y + 0.01f) out.fits = false;
+  if (box.x > 0 && !style.wrap && blockWidth > box.x + 0.01f) out.fits = false;
+  return out;
+}
+
+}  // namespace eng
