@@ -1,0 +1,473 @@
+#include "engine/render/gl_device.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "engine/core/log.h"
+#include "engine/render/mesh.h"
+#include "engine/render/texture.h"
+
+namespace eng {
+namespace {
+
+struct MeshVertex {
+  Vec3 pos;
+  Vec3 normal;
+  Vec2 uv;
+  Vec4 color;
+};
+
+struct Program {
+  GLuint id = 0;
+  GLint viewProj = -1, color = -1, tex = -1, toLight = -1, lightColor = -1, ambient = -1, cameraPos = -1,
+        rim = -1, targetSize = -1, pixelSpace = -1, softDot = -1, color0 = -1, color1 = -1, ratioWH = -1,
+        offset = -1, opacity = -1;
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei indexCount = 0;
+};
+
+struct RenderTarget {
+  GLuint fbo = 0, color = 0, depth = 0;
+  int width = 0, height = 0, samples = 0;
+};
+
+void Attrib(GLuint location, GLint size, GLsizei stride, size_t offset, GLuint divisor = 0) {
+  glEnableVertexAttribArray(location);
+  glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+  if (divisor) glVertexAttribDivisor(location, divisor);
+}
+
+GLuint Compile(GLenum type, const std::string& src, const char* what) {
+  GLuint s = glCreateShader(type);
+  const char* text = src.c_str();
+  glShaderSource(s, 1, &text, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    LogError("render", std::string("shader ") + what + " does not compile: " + log);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+void DestroyTarget(RenderTarget& t) {
+  if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+  if (t.color) glDeleteRenderbuffers(1, &t.color);
+  if (t.depth) glDeleteRenderbuffers(1, &t.depth);
+  t = {};
+}
+
+bool MakeTarget(RenderTarget& t, int w, int h, int samples, bool withDepth) {
+  if (t.fbo && t.width == w && t.height == h && t.samples == samples) return true;
+  DestroyTarget(t);
+  t.width = w;
+  t.height = h;
+  t.samples = samples;
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glGenRenderbuffers(1, &t.color);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.color);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+  if (withDepth) {
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  }
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!ok) {
+    LogWarning("render", "offscreen target " + std::to_string(w) + "x" + std::to_string(h) + " with " +
+                             std::to_string(samples) + " samples is incomplete; drawing straight to the window");
+    DestroyTarget(t);
+  }
+  return ok;
+}
+
+}  // namespace
+
+struct GlDevice::State {
+  bool ok = false;
+  bool es = false;
+  int maxSamples = 0;
+  std::array<Program, size_t(ShaderKind::Count)> programs;
+  std::unordered_map<uint32_t, GpuMesh> meshes;
+  uint32_t nextMesh = 1;
+  GLuint instanceVbo = 0;
+  GLuint dynamicVao = 0, dynamicVbo = 0;
+  GLuint emptyVao = 0;
+  GLuint whiteTex = 0;
+  GLint windowFbo = 0;
+  RenderTarget scene;    // the 3D pass when scaled or multisampled
+  RenderTarget resolve;  // single-sample copy when both
+  bool offscreen = false;
+  FrameParams frame;
+  GLuint boundProgram = 0;
+};
+
+GlDevice::GlDevice() : m(std::make_unique<State>()) {
+  m->es = !epoxy_is_desktop_gl();
+  const int version = epoxy_gl_version();
+  if ((m->es && version < 30) || (!m->es && version < 33)) {
+    LogError("render", "OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10) +
+                           " is too old: need 3.3 core (or ES 3.0)");
+    return;
+  }
+  glGetIntegerv(GL_MAX_SAMPLES, &m->maxSamples);
+  const std::string header = m->es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n"
+                                   : "#version 330 core\n";
+  static const char* kNames[] = {"lit", "unlit", "text", "particle", "background", "overlay"};
+  bool allOk = true;
+  for (int k = 0; k < int(ShaderKind::Count); ++k) {
+    const ShaderSource src = GetShaderSource(ShaderKind(k));
+    GLuint vs = Compile(GL_VERTEX_SHADER, header + src.vertex, kNames[k]);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, header + src.fragment, kNames[k]);
+    Program& p = m->programs[k];
+    if (vs && fs) {
+      p.id = glCreateProgram();
+      glAttachShader(p.id, vs);
+      glAttachShader(p.id, fs);
+      glLinkProgram(p.id);
+      GLint linked = 0;
+      glGetProgramiv(p.id, GL_LINK_STATUS, &linked);
+      if (!linked) {
+        char log[2048];
+        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+        LogError("render", std::string("shader ") + kNames[k] + " does not link: " + log);
+        glDeleteProgram(p.id);
+        p.id = 0;
+      }
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    if (!p.id) {
+      allOk = false;
+      continue;
+    }
+    const auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+    p.viewProj = loc("u_viewProj");
+    p.color = loc("u_color");
+    p.tex = loc("u_tex");
+    p.toLight = loc("u_toLight");
+    p.lightColor = loc("u_lightColor");
+    p.ambient = loc("u_ambient");
+    p.cameraPos = loc("u_cameraPos");
+    p.rim = loc("u_rim");
+    p.targetSize = loc("u_targetSize");
+    p.pixelSpace = loc("u_pixelSpace");
+    p.softDot = loc("u_softDot");
+    p.color0 = loc("u_color0");
+    p.color1 = loc("u_color1");
+    p.ratioWH = loc("u_ratioWH");
+    p.offset = loc("u_offset");
+    p.opacity = loc("u_opacity");
+  }
+
+  glGenBuffers(1, &m->instanceVbo);
+  glGenVertexArrays(1, &m->dynamicVao);
+  glGenBuffers(1, &m->dynamicVbo);
+  glBindVertexArray(m->dynamicVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m->dynamicVbo);
+  const GLsizei ds = sizeof(DynamicVertex);
+  Attrib(0, 3, ds, offsetof(DynamicVertex, pos));
+  Attrib(2, 2, ds, offsetof(DynamicVertex, uv));
+  Attrib(3, 4, ds, offsetof(DynamicVertex, color));
+  glGenVertexArrays(1, &m->emptyVao);
+  glBindVertexArray(0);
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &m->whiteTex);
+  glBindTexture(GL_TEXTURE_2D, m->whiteTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  m->ok = allOk;
+}
+
+GlDevice::~GlDevice() {
+  if (RenderDevice::Active() == this) RenderDevice::SetActive(nullptr);
+  for (auto& [id, g] : m->meshes) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ebo);
+  }
+  for (Program& p : m->programs)
+    if (p.id) glDeleteProgram(p.id);
+  glDeleteBuffers(1, &m->instanceVbo);
+  glDeleteBuffers(1, &m->dynamicVbo);
+  glDeleteVertexArrays(1, &m->dynamicVao);
+  glDeleteVertexArrays(1, &m->emptyVao);
+  glDeleteTextures(1, &m->whiteTex);
+  DestroyTarget(m->scene);
+  DestroyTarget(m->resolve);
+}
+
+bool GlDevice::Ok() const { return m->ok; }
+
+void GlDevice::DoBeginFrame() {
+  // Browsers and some platforms render the window into a framebuffer other than 0.
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m->windowFbo);
+  m->boundProgram = 0;
+}
+
+void GlDevice::BeginScenePass(int width, int height, int samples, const Color& clear) {
+  samples = std::min(samples, m->maxSamples);
+  const bool scaled = width != m_drawableWidth || height != m_drawableHeight;
+  m->offscreen = (scaled || samples > 0) && MakeTarget(m->scene, width, height, samples, true);
+  if (m->offscreen && scaled && samples > 0) m->offscreen = MakeTarget(m->resolve, width, height, 0, false);
+  if (!m->offscreen) {
+    width = m_drawableWidth;
+    height = m_drawableHeight;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, m->offscreen ? m->scene.fbo : GLuint(m->windowFbo));
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(clear.r, clear.g, clear.b, 1);
+  glClearDepthf(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlDevice::EndScenePass() {
+  if (!m->offscreen) return;
+  GLuint src = m->scene.fbo;
+  const int w = m->scene.width, h = m->scene.height;
+  if (m->scene.samples > 0 && (w != m_drawableWidth || h != m_drawableHeight)) {
+    // A multisampled target resolves only at its own size; scale from the resolved copy.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m->resolve.fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    src = m->resolve.fbo;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m->windowFbo));
+  glBlitFramebuffer(0, 0, w, h, 0, 0, m_drawableWidth, m_drawableHeight, GL_COLOR_BUFFER_BIT,
+                    (w == m_drawableWidth && h == m_drawableHeight) ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
+}
+
+void GlDevice::BeginOverlayPass() {
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
+  glViewport(0, 0, m_drawableWidth, m_drawableHeight);
+}
+
+void GlDevice::SetFrameParams(const FrameParams& params) { m->frame = params; }
+
+namespace {
+
+void ApplyState(const DrawParams& p, int drawableHeight) {
+  if (p.depthTest) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(p.depthWrite ? GL_TRUE : GL_FALSE);
+  if (p.cull == CullMode::Back) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+  switch (p.blend) {
+    case BlendMode::Opaque: glDisable(GL_BLEND); break;
+    case BlendMode::Alpha:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
+    case BlendMode::Additive:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      break;
+  }
+  if (p.scissor) {
+    glEnable(GL_SCISSOR_TEST);
+    // GL counts scissor rows from the bottom.
+    glScissor(p.scissorRect[0], drawableHeight - p.scissorRect[1] - p.scissorRect[3], std::max(0, p.scissorRect[2]),
+              std::max(0, p.scissorRect[3]));
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
+}
+
+GLuint UploadTexture(Texture& t) {
+  GLuint id = t.GpuHandle();
+  if (!id) {
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    const GLint filter = t.Filter() == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
+    const GLint wrap = t.Wrap() == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
+    t.SetGpuHandle(id);
+    t.MarkUploaded();
+    return id;
+  }
+  glBindTexture(GL_TEXTURE_2D, id);
+  if (t.DirtyEnd() > t.DirtyBegin()) {
+    // Whole rows: a glyph atlas grows by bands, and rows keep the upload contiguous.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const int y = t.DirtyBegin(), h = t.DirtyEnd() - t.DirtyBegin();
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, t.Width(), h, GL_RGBA, GL_UNSIGNED_BYTE,
+                    t.Pixels().data() + size_t(y) * size_t(t.Width()) * 4);
+    t.MarkUploaded();
+  }
+  return id;
+}
+
+}  // namespace
+
+// Binds the program of the kind with the frame's and the draw's values; false if unusable.
+bool GlDevice::UseProgram(const DrawParams& p, bool pixelSpace) {
+  State& s = *m;
+  const GLuint whiteTex = s.whiteTex;
+  const Program& prog = s.programs[size_t(p.shader)];
+  if (!prog.id) return false;
+  if (s.boundProgram != prog.id) {
+    glUseProgram(prog.id);
+    s.boundProgram = prog.id;
+  }
+  const FrameParams& f = s.frame;
+  glUniformMatrix4fv(prog.viewProj, 1, GL_FALSE, &f.viewProj[0][0]);
+  glUniform3fv(prog.toLight, 1, &f.toLight[0]);
+  glUniform3fv(prog.lightColor, 1, &f.lightColor[0]);
+  glUniform3fv(prog.ambient, 1, &f.ambient[0]);
+  glUniform3fv(prog.cameraPos, 1, &f.cameraPos[0]);
+  glUniform1f(prog.rim, f.rim);
+  glUniform2fv(prog.targetSize, 1, &f.targetSize[0]);
+  glUniform1f(prog.pixelSpace, pixelSpace ? 1.0f : 0.0f);
+  glUniform4fv(prog.color, 1, &p.color[0]);
+  glUniform4fv(prog.color0, 1, &p.color0[0]);
+  glUniform4fv(prog.color1, 1, &p.color1[0]);
+  glUniform1f(prog.ratioWH, p.ratioWH);
+  glUniform1f(prog.offset, p.offset);
+  glUniform1f(prog.opacity, p.opacity);
+  glUniform1f(prog.softDot, p.softDot ? 1.0f : 0.0f);
+  glActiveTexture(GL_TEXTURE0);
+  if (p.texture)
+    UploadTexture(*p.texture);
+  else
+    glBindTexture(GL_TEXTURE_2D, whiteTex);
+  glUniform1i(prog.tex, 0);
+  return true;
+}
+
+void GlDevice::DoDrawMesh(Mesh& mesh, const DrawParams& params, const InstanceData* instances, size_t count) {
+  if (mesh.GpuHandle() == 0 || mesh.GpuVersion() != mesh.Version()) {
+    const MeshData& d = mesh.Data();
+    std::vector<MeshVertex> verts(d.positions.size());
+    for (size_t i = 0; i < verts.size(); ++i) {
+      verts[i].pos = d.positions[i];
+      verts[i].normal = i < d.normals.size() ? d.normals[i] : Vec3(0, 1, 0);
+      verts[i].uv = i < d.uvs.size() ? d.uvs[i] : Vec2(0);
+      verts[i].color = i < d.colors.size() ? d.colors[i].ToVec4() : Vec4(1);
+    }
+    uint32_t handle = mesh.GpuHandle();
+    if (!handle) handle = m->nextMesh++;
+    GpuMesh& g = m->meshes[handle];
+    if (!g.vao) {
+      glGenVertexArrays(1, &g.vao);
+      glGenBuffers(1, &g.vbo);
+      glGenBuffers(1, &g.ebo);
+      glBindVertexArray(g.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      const GLsizei vs = sizeof(MeshVertex);
+      Attrib(0, 3, vs, offsetof(MeshVertex, pos));
+      Attrib(1, 3, vs, offsetof(MeshVertex, normal));
+      Attrib(2, 2, vs, offsetof(MeshVertex, uv));
+      Attrib(3, 4, vs, offsetof(MeshVertex, color));
+      glBindBuffer(GL_ARRAY_BUFFER, m->instanceVbo);
+      const GLsizei is = sizeof(InstanceData);
+      for (GLuint c = 0; c < 4; ++c) Attrib(4 + c, 4, is, sizeof(Vec4) * c, 1);
+      Attrib(8, 4, is, offsetof(InstanceData, color), 1);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    }
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
+                 GL_STATIC_DRAW);
+    g.indexCount = GLsizei(d.indices.size());
+    mesh.SetGpuHandle(handle, mesh.Version());
+  }
+  auto it = m->meshes.find(mesh.GpuHandle());
+  if (it == m->meshes.end() || !UseProgram(params, false)) return;
+  ApplyState(params, m_drawableHeight);
+  glBindBuffer(GL_ARRAY_BUFFER, m->instanceVbo);
+  // Orphaning the buffer lets the driver keep the previous draw's data in flight.
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(InstanceData)), instances);
+  glBindVertexArray(it->second.vao);
+  glDrawElementsInstanced(GL_TRIANGLES, it->second.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(count));
+  glBindVertexArray(0);
+}
+
+void GlDevice::DoDrawVertices(const DrawParams& params, const DynamicVertex* vertices, size_t count) {
+  if (!UseProgram(params, params.shader == ShaderKind::Overlay)) return;
+  ApplyState(params, m_drawableHeight);
+  glBindVertexArray(m->dynamicVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m->dynamicVbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(DynamicVertex)), nullptr, GL_STREAM_DRAW);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(DynamicVertex)), vertices);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(count));
+  glBindVertexArray(0);
+}
+
+void GlDevice::DoDrawFullscreen(const DrawParams& params) {
+  DrawParams p = params;
+  p.depthTest = false;
+  p.depthWrite = false;
+  p.cull = CullMode::None;
+  if (!UseProgram(p, false)) return;
+  ApplyState(p, m_drawableHeight);
+  glBindVertexArray(m->emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+}
+
+bool GlDevice::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
+  if (width <= 0 || height <= 0) return false;
+  rgba.resize(size_t(width) * size_t(height) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m->windowFbo));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  // GL rows run from the bottom; pictures from the top.
+  const size_t row = size_t(width) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < height / 2; ++y) {
+    uint8_t* a = rgba.data() + size_t(y) * row;
+    uint8_t* b = rgba.data() + size_t(height - 1 - y) * row;
+    std::copy(a, a + row, tmp.data());
+    std::copy(b, b + row, a);
+    std::copy(tmp.data(), tmp.data() + row, b);
+  }
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window has no meaningful alpha
+  return glGetError() == GL_NO_ERROR;
+}
+
+void GlDevice::ReleaseMesh(uint32_t handle) {
+  auto it = m->meshes.find(handle);
+  if (it == m->meshes.end()) return;
+  glDeleteVertexArrays(1, &it->second.vao);
+  glDeleteBuffers(1, &it->second.vbo);
+  glDeleteBuffers(1, &it->second.ebo);
+  m->meshes.erase(it);
+}
+
+void GlDevice::ReleaseTexture(uint32_t handle) {
+  GLuint id = handle;
+  glDeleteTextures(1, &id);
+}
+
+}  // namespace eng

@@ -1,0 +1,41 @@
+#include "engine/render/render_device.h"
+
+namespace eng {
+
+RenderDevice::~RenderDevice() {
+  if (s_active == this) s_active = nullptr;
+}
+
+void RenderDevice::BeginFrame(int drawableWidth, int drawableHeight) {
+  m_drawableWidth = drawableWidth > 0 ? drawableWidth : 1;
+  m_drawableHeight = drawableHeight > 0 ? drawableHeight : 1;
+  m_frame = {};
+  DoBeginFrame();
+}
+
+void RenderDevice::EndFrame() {
+  DoEndFrame();
+  m_last = m_frame;
+}
+
+void RenderDevice::DrawMesh(Mesh& mesh, const DrawParams& params, const InstanceData* instances, size_t count) {
+  if (count == 0) return;
+  ++m_frame.drawCalls;
+  m_frame.instances += count;
+  DoDrawMesh(mesh, params, instances, count);
+}
+
+void RenderDevice::DrawVertices(const DrawParams& params, const DynamicVertex* vertices, size_t count) {
+  if (count < 3) return;
+  ++m_frame.drawCalls;
+  m_frame.vertices += count;
+  DoDrawVertices(params, vertices, count);
+}
+
+void RenderDevice::DrawFullscreen(const DrawParams& params) {
+  ++m_frame.drawCalls;
+  m_frame.vertices += 3;
+  DoDrawFullscreen(params);
+}
+
+}  // namespace eng

@@ -1,0 +1,85 @@
+// Draws the current scene once a frame through a RenderDevice: background, opaque meshes
+// grouped by (mesh, material) into instanced calls, transparent meshes back to front,
+// particles and trails, then the 2D overlay. Needs only a current context (for GlDevice) and
+// the drawable size in pixels, which the platform layer passes on every resize.
+// Owned by the app, added to the MainLoop as a System; the device must outlive it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/main_loop.h"
+#include "engine/render/render_device.h"
+
+namespace eng {
+
+class Material;
+class Mesh;
+
+struct RenderStats {
+  int drawCalls = 0;
+  size_t instances = 0;
+  int visibleRenderers = 0;  // mesh renderers that passed culling
+  int culledRenderers = 0;   // outside the camera's view
+  int sceneWidth = 0;        // 3D pass size after the quality scale
+  int sceneHeight = 0;
+  double cpuMs = 0;          // wall time of the last Render call
+};
+
+class RenderSystem : public System {
+ public:
+  explicit RenderSystem(RenderDevice& device);
+  ~RenderSystem() override;
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+
+  static RenderSystem* Instance() { return s_instance; }
+
+  void SetDrawableSize(int width, int height);
+  int DrawableWidth() const { return m_width; }
+  int DrawableHeight() const { return m_height; }
+
+  // Draws Scene::Current() (renderers of other scenes are skipped).
+  void Render() override;
+
+  int LastFrameDrawCalls() const { return m_stats.drawCalls; }
+  double LastRenderMs() const { return m_stats.cpuMs; }
+  const RenderStats& LastFrameStats() const { return m_stats; }
+
+  // The drawable as last rendered (call after Render, before the window swaps), rows from the
+  // top, RGBA8. False on a device without pixels (null).
+  bool ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+  // ReadPixels then WritePng; false (and one warning line) when either fails.
+  bool SaveScreenshot(const std::string& path);
+
+  RenderDevice& Device() { return m_device; }
+
+ private:
+  struct DrawItem {
+    const Material* material;
+    Mesh* mesh;
+    const Mat4* model;
+    Vec4 color;
+    float depth;  // distance along the view direction
+    int queue;
+  };
+  void CollectRenderers(const Vec3& eye, const Vec3& viewDir, const Mat4& viewProj);
+  void DrawItems(std::vector<DrawItem>& items);
+  void DrawEffects(const Vec3& eye, const Vec3& viewDir, const Vec3& right, const Vec3& up);
+  void DrawOverlay();
+
+  RenderDevice& m_device;
+  int m_width = 1;
+  int m_height = 1;
+  RenderStats m_stats;
+  // Kept between frames so a frame allocates nothing once warm.
+  std::vector<DrawItem> m_opaque;
+  std::vector<DrawItem> m_transparent;
+  std::vector<InstanceData> m_instances;
+  std::vector<DynamicVertex> m_vertices;
+  static inline RenderSystem* s_instance = nullptr;
+};
+
+// Writes RGBA8 rows (top first) as a PNG; false and one warning line on failure.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+}  // namespace eng
