@@ -2,7 +2,7 @@
 // (in real time, counted by Update, never by sleeping) and frees voices whose clip ended.
 // The app creates one over its AudioDevice and adds it to the main loop; AudioPlayer and
 // AudioSource reach it through Instance(). When every voice is busy, a new play takes the
-// voice of the oldest non-looping play.
+// voice of the oldest non-looping play. The device must outlive the system.
 #pragma once
 #include <cstdint>
 #include <memory>
