@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/texture.h"
 #include "fx/effect_host.h"
 
 namespace qp {
