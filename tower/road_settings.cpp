@@ -64,7 +64,7 @@ bool ClampRoadSettings(RoadSettings& s) {
 bool ClampRoadSettings(RoadSettings& s, std::string_view origin) {
   const std::string was = Describe(s);
   if (!ClampRoadSettings(s)) return false;
-  eng::LogWarning("road", std::string(origin) + ": record " + was + " cannot build a fair tower, using " + Describe(s));
+  eng::LogWarning("road", std::string(origin) + ": record " + was + " is out of range or cannot advance, using " + Describe(s));
   return true;
 }
 

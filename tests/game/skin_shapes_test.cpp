@@ -75,7 +75,8 @@ TEST_P(RingMeshGeometry, PartsAreClosedFlatShadedSectorsInsideTheRadiiWithTheGap
       ASSERT_GT(glm::length(face), 0.0f) << "degenerate triangle";
       ASSERT_EQ(m.normals[i0], m.normals[i1]) << "flat shading";
       ASSERT_EQ(m.normals[i0], m.normals[i2]) << "flat shading";
-      ASSERT_GT(glm::dot(face, m.normals[i0]), 0.0f) << "counter-clockwise seen from outside";
+      ASSERT_NEAR(glm::dot(glm::normalize(face), m.normals[i0]), 1.0f, 1e-4f)
+          << "the normal is the face's own, and the face winds counter-clockwise seen from outside";
     }
 
     // Facets are chords, so the enclosed volume is that of the polygonal sector.
