@@ -8,6 +8,14 @@ namespace {
 uint64_t g_enableCounter = 0;
 }
 
+Quat LookRotation(const Vec3& forward, const Vec3& up) {
+  const float len = glm::length(forward);
+  if (len < 1e-6f) return Quat(1, 0, 0, 0);
+  const Vec3 f = forward / len;
+  const Vec3 u = std::abs(glm::dot(f, glm::normalize(up))) > 0.999f ? Vec3(0, 0, 1) : up;
+  return glm::quatLookAtLH(f, u);
+}
+
 Camera* Camera::Main() {
   Camera* best = nullptr;
   for (Camera* c : RenderRegistry<Camera>::All()) {

@@ -7,6 +7,9 @@
 
 namespace eng {
 
+// The rotation whose Forward() (+z) points along forward, with Up() as close to up as it goes.
+Quat LookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
+
 class Camera : public Component {
   ENG_COMPONENT(Camera)
 
@@ -71,8 +74,8 @@ class DirectionalLight : public Component {
 
  private:
   Color m_color = Color::White();
-  float m_intensity = 0.75f;
-  Color m_ambient{0.45f, 0.45f, 0.5f, 1};
+  float m_intensity = 0.62f;
+  Color m_ambient{0.42f, 0.42f, 0.46f, 1};
   float m_rim = 0.2f;
   size_t m_slot = size_t(-1);
 };

@@ -100,9 +100,10 @@ void RenderSystem::Render() {
     frame.ambient = Vec3(light->Ambient().r, light->Ambient().g, light->Ambient().b);
     frame.rim = light->Rim();
   } else {
+    // No light in the scene: a soft sun from above, in front and to the side.
     frame.toLight = glm::normalize(Vec3(0.4f, 0.8f, -0.45f));
-    frame.lightColor = Vec3(0.75f);
-    frame.ambient = Vec3(0.45f);
+    frame.lightColor = Vec3(0.62f);
+    frame.ambient = Vec3(0.42f);
   }
   m_device.SetFrameParams(frame);
 
