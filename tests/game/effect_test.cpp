@@ -12,6 +12,11 @@
 #include "engine/core/time.h"
 #include "fx/effect_host.h"
 #include "fx/effects.h"
+#include "fx/engine_effect_host.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_text.h"
 
 namespace {
 
@@ -452,6 +457,32 @@ TEST_F(EffectTest, RotationsLandOnTheirEndAngles) {
   spin->SetTargetObjName("child");
   Frame(3);
   EXPECT_TRUE(near(child->GetTransform().Rotation(), qTo));
+}
+
+// The game's host against the engine's UI components.
+TEST_F(EffectTest, EngineHostFadesImagesBeforeGroupsAndWritesLabels) {
+  qp::EngineEffectHost engineHost;
+  qp::EffectHost::Install(&engineHost);
+  auto* image = obj->AddComponent<eng::UIImage>();
+  image->SetColor(eng::Color(0.2f, 0.4f, 0.6f, 1));
+  auto* group = obj->AddComponent<eng::CanvasGroup>();
+  Object* panel = scene.CreateObject("panel");
+  auto* panelGroup = panel->AddComponent<eng::CanvasGroup>();
+  Object* label = scene.CreateObject("label");
+  auto* text = label->AddComponent<eng::UIText>();
+  Object* rect = scene.CreateObject("rect");
+  auto* rectTransform = rect->AddComponent<eng::RectTransform>();
+
+  Add<qp::FxOpacity>(1.0f, 0.25f, 0.25f);
+  EffectProc::GetProc(panel)->AddEffect(std::make_unique<qp::FxOpacity>(1.0f, 0.5f, 0.25f));
+  EffectProc::GetProc(label)->AddEffect(std::make_unique<qp::FxScore>("x{0}", 0, 7, 0.25f));
+  EffectProc::GetProc(rect)->AddEffect(std::make_unique<qp::FxMoveToAnchred>(Vec3(30, -40, 0), 0.25f));
+  Frame(3);
+  EXPECT_EQ(image->GetColor(), eng::Color(0.2f, 0.4f, 0.6f, 0.25f));
+  EXPECT_EQ(group->Alpha(), 1.0f) << "the image takes the alpha, not the group";
+  EXPECT_EQ(panelGroup->Alpha(), 0.5f);
+  EXPECT_EQ(text->Text(), "x7");
+  EXPECT_EQ(rectTransform->AnchoredPosition(), eng::Vec2(30, -40));
 }
 
 }  // namespace
