@@ -1,0 +1,866 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/physics/bullet_glue.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+
+namespace eng {
+
+namespace {
+
+// Solid contacts count as touching a little before Bullet's zero: a resting body hovers around
+// it, and must not flicker between Exit and Enter. Triggers need a real overlap.
+constexpr btScalar kSolidTouchSlop = 0.01f;
+
+bool PairAllowed(const PhysicsProxy& a, const PhysicsProxy& b) {
+  if (a.empty || b.empty) return false;
+  if (a.body && a.body == b.body) return false;
+  if (a.kind == PhysicsProxy::Kind::Static && b.kind == PhysicsProxy::Kind::Static) return false;
+  // Static and kinematic solids neither push nor report each other.
+  if (!a.trigger && !b.trigger && a.kind != PhysicsProxy::Kind::Dynamic && b.kind != PhysicsProxy::Kind::Dynamic)
+    return false;
+  return Physics::LayersCollide(a.layer, b.layer);
+}
+
+struct LayerFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const PhysicsProxy* a = ProxyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+    const PhysicsProxy* b = ProxyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+    return a && b && PairAllowed(*a, *b);
+  }
+};
+
+bool InMask(LayerMask mask, int layer) {
+  if (layer < 0 || layer >= Physics::kMaxLayers) layer = Physics::kDefaultLayer;
+  return (mask >> layer) & 1u;
+}
+
+btTransform ColliderPose(const Collider& c, Vec3 center) {
+  const Transform& t = c.GetTransform();
+  return ToBt(t.TransformPoint(center), t.Rotation());
+}
+
+btTransform BodyPose(const RigidBody& b) {
+  const Transform& t = b.GetTransform();
+  return ToBt(t.Position(), t.Rotation());
+}
+
+bool NearlyEqual(const btTransform& a, const btTransform& b) {
+  return (a.getOrigin() - b.getOrigin()).length2() < 1e-10f &&
+         std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1) < 1e-7f;
+}
+
+enum class EventKind : uint8_t { Enter, Stay, Exit };
+
+// A touching collider pair; `a` has the lower creation serial.
+struct Touch {
+  uint64_t lo = 0, hi = 0;
+  bool trigger = false;
+  Ref<Collider> a, b;
+  Vec3 point{0};
+  Vec3 normalTowardsA{0, 1, 0};
+  btScalar depth = 0;
+
+  bool operator<(const Touch& o) const {
+    if (lo != o.lo) return lo < o.lo;
+    if (hi != o.hi) return hi < o.hi;
+    return trigger < o.trigger;
+  }
+  bool SameKey(const Touch& o) const { return lo == o.lo && hi == o.hi && trigger == o.trigger; }
+};
+
+struct Event {
+  EventKind kind;
+  Touch touch;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  LayerFilter filter;
+  PhysicsWorld* owner = nullptr;
+
+  std::vector<std::unique_ptr<ColliderSlot>> colliders;
+  std::vector<std::unique_ptr<BodySlot>> bodies;
+  bool dirty = false;
+  std::vector<Touch> touching;  // sorted, after the last step
+  int callbacks = 0;
+
+  Impl() {
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    // Only moved objects get new bounding boxes: static ones sleep and are refreshed when moved.
+    world.setForceUpdateAllAabbs(false);
+  }
+
+  // ---- attachment ----
+
+  BodySlot* FindBody(const Collider& c) const {
+    for (const Object* o = c.GetObject(); o; o = o->Parent()) {
+      for (const auto& comp : o->Components()) {
+        auto* rb = dynamic_cast<RigidBody*>(comp.get());
+        if (rb && rb->m_slot.p) return rb->m_slot.p;
+      }
+    }
+    return nullptr;
+  }
+
+  void EnsureShape(ColliderSlot& s) {
+    if (s.built.shape) return;
+    s.built = s.collider->BuildShape();
+    s.scale = glm::abs(s.collider->GetTransform().LossyScale());
+    s.collider->ApplyScale(*s.built.shape, s.scale);
+  }
+
+  void Detach(ColliderSlot& s) {
+    if (s.object) {
+      world.removeCollisionObject(s.object.get());
+      s.object.reset();
+    }
+    if (BodySlot* b = s.body) {
+      s.body = nullptr;
+      if (std::erase(b->solids, &s)) RebuildBody(*b);
+      std::erase(b->triggers, &s);
+    }
+  }
+
+  void Attach(ColliderSlot& s) {
+    s.dirty = false;
+    EnsureShape(s);
+    Collider& c = *s.collider;
+    Object* obj = c.GetObject();
+    s.seenParent = obj->Parent();
+    s.seenVersion = c.GetTransform().Version();
+    s.seenLayer = obj->Layer();
+    BodySlot* body = FindBody(c);
+    s.body = body;
+    if (body && !c.IsTrigger()) {
+      body->solids.insert(std::upper_bound(body->solids.begin(), body->solids.end(), &s,
+                                           [](const ColliderSlot* x, const ColliderSlot* y) {
+                                             return x->collider->Serial() < y->collider->Serial();
+                                           }),
+                          &s);
+      body->dirty = true;
+      return;
+    }
+    if (body) {
+      body->triggers.push_back(&s);
+      s.localToBody = LocalToBody(s, *body);
+    }
+    s.proxy = {};
+    s.proxy.trigger = c.IsTrigger();
+    s.proxy.collider = &c;
+    s.proxy.body = body;
+    s.proxy.layer = s.seenLayer;
+    s.proxy.kind = body ? body->proxy.kind : PhysicsProxy::Kind::Static;
+    s.object = std::make_unique<btCollisionObject>();
+    s.object->setCollisionShape(s.built.shape.get());
+    s.object->setWorldTransform(ColliderPose(c, c.LocalCenter()));
+    s.object->setUserPointer(&s.proxy);
+    s.object->setFriction(c.Material().friction);
+    s.object->setRestitution(c.Material().bounciness);
+    int flags = body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    s.object->setCollisionFlags(flags);
+    // A sleeping static object keeps its bounding box until we move it; one on a body is awake.
+    s.object->forceActivationState(body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    world.addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  }
+
+  btTransform LocalToBody(const ColliderSlot& s, const BodySlot& b) const {
+    return BodyPose(*b.body).inverse() * ColliderPose(*s.collider, s.collider->LocalCenter());
+  }
+
+  void RebuildBody(BodySlot& b) {
+    b.dirty = false;
+    RigidBody& body = *b.body;
+    btRigidBody& rb = *b.rb;
+    if (b.inWorld) {
+      world.removeRigidBody(&rb);
+      b.inWorld = false;
+    }
+    b.proxy.kind = body.m_kinematic ? PhysicsProxy::Kind::Kinematic : PhysicsProxy::Kind::Dynamic;
+    b.proxy.body = &b;
+    b.proxy.layer = b.seenLayer = body.GetObject()->Layer();
+    b.proxy.collider = nullptr;
+    b.proxy.empty = b.solids.empty();
+    b.concaveChild = false;
+    b.compound.reset();
+    btCollisionShape* shape = &b.emptyShape;
+    for (ColliderSlot* s : b.solids) {
+      s->localToBody = LocalToBody(*s, b);
+      b.concaveChild |= s->collider->IsConcave();
+    }
+    if (b.solids.size() == 1 && !b.concaveChild && b.solids[0]->collider->GetObject() == body.GetObject() &&
+        b.solids[0]->collider->LocalCenter() == Vec3(0)) {
+      shape = b.solids[0]->built.shape.get();
+      b.proxy.collider = b.solids[0]->collider;
+    } else if (!b.solids.empty()) {
+      b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
+      for (ColliderSlot* s : b.solids) b.compound->addChildShape(s->localToBody, s->built.shape.get());
+      shape = b.compound.get();
+    }
+    rb.setCollisionShape(shape);
+    for (ColliderSlot* t : b.triggers) t->proxy.kind = b.proxy.kind;
+    ApplySettings(b);
+    const btTransform pose = BodyPose(body);
+    rb.setWorldTransform(pose);
+    rb.setInterpolationWorldTransform(pose);
+    if (b.motion) b.motion->setWorldTransform(pose);
+    b.seenVersion = body.GetTransform().Version();
+    world.addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    b.inWorld = true;
+  }
+
+  void UpdateMassProps(BodySlot& b) {
+    RigidBody& body = *b.body;
+    btRigidBody& rb = *b.rb;
+    if (body.m_kinematic) {
+      rb.setMassProps(0, btVector3(0, 0, 0));
+      return;
+    }
+    btVector3 inertia(0, 0, 0);
+    if (b.proxy.empty)
+      inertia.setValue(0.1f * body.m_mass, 0.1f * body.m_mass, 0.1f * body.m_mass);
+    else
+      rb.getCollisionShape()->calculateLocalInertia(body.m_mass, inertia);
+    rb.setMassProps(body.m_mass, inertia);
+    rb.updateInertiaTensor();
+  }
+
+  void ApplySettings(BodySlot& b) {
+    RigidBody& body = *b.body;
+    btRigidBody& rb = *b.rb;
+    int flags = rb.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+    UpdateMassProps(b);
+    if (body.m_kinematic) {
+      flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+      if (!b.motion) b.motion = std::make_unique<btDefaultMotionState>(BodyPose(body));
+      rb.setMotionState(b.motion.get());
+      rb.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+      rb.setMotionState(nullptr);
+      if (rb.getActivationState() == DISABLE_DEACTIVATION) rb.forceActivationState(ACTIVE_TAG);
+    }
+    rb.setCollisionFlags(flags);
+    rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    rb.setGravity(body.m_useGravity && !body.m_kinematic ? ToBt(owner->m_gravity) : btVector3(0, 0, 0));
+    rb.setLinearFactor(btVector3(body.m_constraints & RigidBody::kFreezePositionX ? 0 : 1,
+                                 body.m_constraints & RigidBody::kFreezePositionY ? 0 : 1,
+                                 body.m_constraints & RigidBody::kFreezePositionZ ? 0 : 1));
+    rb.setAngularFactor(btVector3(body.m_constraints & RigidBody::kFreezeRotationX ? 0 : 1,
+                                  body.m_constraints & RigidBody::kFreezeRotationY ? 0 : 1,
+                                  body.m_constraints & RigidBody::kFreezeRotationZ ? 0 : 1));
+    rb.setDamping(body.m_drag, body.m_angularDrag);
+    const PhysicsMaterial material = b.solids.empty() ? PhysicsMaterial{} : b.solids[0]->collider->Material();
+    rb.setFriction(material.friction);
+    rb.setRestitution(material.bounciness);
+    if (body.m_continuous && !b.proxy.empty) {
+      btVector3 lo, hi;
+      rb.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+      const btVector3 half = (hi - lo) * 0.5f;
+      const btScalar radius = std::max<btScalar>(0.001f, std::min({half.x(), half.y(), half.z()}));
+      rb.setCcdMotionThreshold(radius);
+      rb.setCcdSweptSphereRadius(radius * 0.9f);
+    } else {
+      rb.setCcdMotionThreshold(0);
+      rb.setCcdSweptSphereRadius(0);
+    }
+    rb.setUserPointer(&b.proxy);
+  }
+
+  void Sync() {
+    if (!dirty) return;
+    dirty = false;
+    for (auto& s : colliders)
+      if (s->dirty) Attach(*s);
+    for (auto& b : bodies)
+      if (b->dirty) RebuildBody(*b);
+  }
+
+  // Drops the collider's pairs silently: a collider out of play gets no Exit.
+  void ForgetTouches(const Collider* c) {
+    std::erase_if(touching, [c](const Touch& t) { return t.a == c || t.b == c; });
+  }
+
+  void MarkSubtreeColliders(Object* root) {
+    std::vector<Collider*> found;
+    root->GetComponentsInChildren(found, true);
+    for (Collider* c : found) {
+      if (ColliderSlot* s = c->m_slot.p) {
+        Detach(*s);
+        s->dirty = true;
+        dirty = true;
+      }
+    }
+  }
+
+  void Refilter(btCollisionObject* o) {
+    if (!o->getBroadphaseHandle()) return;
+    // Re-adding makes the broadphase ask the filter again about every overlap of the object.
+    if (auto* rb = btRigidBody::upcast(o)) {
+      world.removeRigidBody(rb);
+      world.addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    } else {
+      world.removeCollisionObject(o);
+      world.addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    }
+  }
+
+  // ---- per step ----
+
+  // Moved transforms, changed scales and layers go into Bullet.
+  void PushTransforms() {
+    for (auto& sp : colliders) {
+      ColliderSlot& s = *sp;
+      if (s.dirty) continue;
+      Collider& c = *s.collider;
+      Object* obj = c.GetObject();
+      const uint32_t version = c.GetTransform().Version();
+      if (version != s.seenVersion) {
+        s.seenVersion = version;
+        if (obj->Parent() != s.seenParent) {
+          // Reparented: the collider may belong to another body now.
+          Detach(s);
+          s.dirty = dirty = true;
+          continue;
+        }
+        const Vec3 scale = glm::abs(c.GetTransform().LossyScale());
+        const bool scaled = scale != s.scale;
+        if (scaled) {
+          s.scale = scale;
+          c.ApplyScale(*s.built.shape, scale);
+        }
+        if (s.object && s.body) {
+          s.localToBody = LocalToBody(s, *s.body);  // placed with its body below
+        } else if (s.object) {
+          s.object->setWorldTransform(ColliderPose(c, c.LocalCenter()));
+          world.updateSingleAabb(s.object.get());
+        } else if (BodySlot* b = s.body) {
+          const btTransform local = LocalToBody(s, *b);
+          if (scaled || !NearlyEqual(local, s.localToBody)) {
+            s.localToBody = local;
+            if (b->compound) {
+              const auto it = std::find(b->solids.begin(), b->solids.end(), &s);
+              b->compound->updateChildTransform(int(it - b->solids.begin()), local, false);
+              b->compound->recalculateLocalAabb();
+            }
+            UpdateMassProps(*b);
+            world.updateSingleAabb(b->rb.get());
+          }
+        }
+      }
+      if (s.object && obj->Layer() != s.seenLayer) {
+        s.seenLayer = s.proxy.layer = obj->Layer();
+        Refilter(s.object.get());
+      }
+    }
+    for (auto& bp : bodies) {
+      BodySlot& b = *bp;
+      if (b.dirty || !b.inWorld) continue;
+      RigidBody& body = *b.body;
+      btRigidBody& rb = *b.rb;
+      const uint32_t version = body.GetTransform().Version();
+      if (version != b.seenVersion) {
+        b.seenVersion = version;
+        const btTransform pose = BodyPose(body);
+        if (body.m_kinematic) {
+          b.motion->setWorldTransform(pose);
+        } else if (!NearlyEqual(pose, rb.getWorldTransform())) {
+          rb.setWorldTransform(pose);
+          rb.setInterpolationWorldTransform(pose);
+          rb.activate(true);
+          world.updateSingleAabb(&rb);
+        }
+      }
+      if (body.m_hasMovePosition || body.m_hasMoveRotation) {
+        btTransform target = body.m_kinematic ? b.motion->m_graphicsWorldTrans : rb.getWorldTransform();
+        if (body.m_hasMovePosition) target.setOrigin(ToBt(body.m_movePosition));
+        if (body.m_hasMoveRotation) target.setRotation(ToBt(body.m_moveRotation));
+        if (body.m_kinematic) {
+          b.motion->setWorldTransform(target);
+        } else {
+          rb.setWorldTransform(target);
+          rb.setInterpolationWorldTransform(target);
+          rb.activate(true);
+        }
+      }
+      if (body.GetObject()->Layer() != b.seenLayer) {
+        b.seenLayer = b.proxy.layer = body.GetObject()->Layer();
+        Refilter(&rb);
+      }
+      b.velocityBeforeStep = body.m_kinematic ? Vec3(0) : FromBt(rb.getLinearVelocity());
+      PlaceTriggers(b);
+    }
+  }
+
+  // Triggers on a body sit where the body is for this step (a kinematic one: its target).
+  void PlaceTriggers(BodySlot& b) {
+    if (b.triggers.empty()) return;
+    const btTransform& pose = b.body->m_kinematic ? b.motion->m_graphicsWorldTrans : b.rb->getWorldTransform();
+    for (ColliderSlot* t : b.triggers) {
+      if (!t->object) continue;
+      t->object->setWorldTransform(pose * t->localToBody);
+      world.updateSingleAabb(t->object.get());
+    }
+  }
+
+  // Simulated poses go into the Transforms; a kinematic move lands on its Transform.
+  void PullTransforms(float dt) {
+    for (auto& bp : bodies) {
+      BodySlot& b = *bp;
+      if (!b.inWorld) continue;
+      RigidBody& body = *b.body;
+      btRigidBody& rb = *b.rb;
+      const bool moved = body.m_hasMovePosition || body.m_hasMoveRotation;
+      body.m_hasMovePosition = body.m_hasMoveRotation = false;
+      if (body.m_kinematic) {
+        if (dt > 0) b.velocityBeforeStep = FromBt(rb.getLinearVelocity());
+        if (!moved) continue;
+      } else if (!rb.isActive() && !moved) {
+        continue;
+      }
+      const btTransform& t = rb.getWorldTransform();
+      Transform& tr = body.GetTransform();
+      tr.SetPosition(FromBt(t.getOrigin()));
+      tr.SetRotation(FromBt(t.getRotation()));
+      b.seenVersion = tr.Version();
+    }
+  }
+
+  Collider* ResolveCollider(const btCollisionObject* o, int index, const btVector3& point) const {
+    const PhysicsProxy* p = ProxyOf(o);
+    if (!p) return nullptr;
+    if (p->collider) return p->collider;
+    const BodySlot* b = p->body;
+    if (!b || b->solids.empty()) return nullptr;
+    if (b->solids.size() == 1) return b->solids[0]->collider;
+    // A mesh child reports a triangle index, not a child index: take the child nearest the point.
+    if (!b->concaveChild && index >= 0 && size_t(index) < b->solids.size()) return b->solids[index]->collider;
+    const btTransform& bodyPose = o->getWorldTransform();
+    Collider* best = nullptr;
+    btScalar bestDist = BT_LARGE_FLOAT;
+    for (size_t i = 0; i < b->solids.size(); ++i) {
+      btVector3 lo, hi;
+      b->compound->getChildShape(int(i))->getAabb(bodyPose * b->compound->getChildTransform(int(i)), lo, hi);
+      btVector3 nearest = point;
+      nearest.setMax(lo);
+      nearest.setMin(hi);
+      const btScalar d = (nearest - point).length2();
+      if (d < bestDist) {
+        bestDist = d;
+        best = b->solids[i]->collider;
+      }
+    }
+    return best;
+  }
+
+  std::vector<Touch> CollectTouches() {
+    std::vector<Touch> found;
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      if (m->getNumContacts() == 0) continue;
+      const PhysicsProxy* pa = ProxyOf(m->getBody0());
+      const PhysicsProxy* pb = ProxyOf(m->getBody1());
+      if (!pa || !pb || !PairAllowed(*pa, *pb)) continue;
+      const bool trigger = pa->trigger || pb->trigger;
+      const btScalar threshold = trigger ? 0 : kSolidTouchSlop;
+      int deepest = -1;
+      for (int k = 0; k < m->getNumContacts(); ++k) {
+        const btScalar d = m->getContactPoint(k).getDistance();
+        if (d <= threshold && (deepest < 0 || d < m->getContactPoint(deepest).getDistance())) deepest = k;
+      }
+      if (deepest < 0) continue;
+      const btManifoldPoint& pt = m->getContactPoint(deepest);
+      Collider* ca = ResolveCollider(m->getBody0(), pt.m_index0, pt.getPositionWorldOnA());
+      Collider* cb = ResolveCollider(m->getBody1(), pt.m_index1, pt.getPositionWorldOnB());
+      if (!ca || !cb || ca == cb) continue;
+      Touch t;
+      t.trigger = trigger;
+      t.point = FromBt((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+      t.depth = pt.getDistance();
+      // Bullet's normal points from body 1 towards body 0.
+      Vec3 normal = FromBt(pt.m_normalWorldOnB);
+      if (ca->Serial() > cb->Serial()) {
+        std::swap(ca, cb);
+        normal = -normal;
+      }
+      t.lo = ca->Serial();
+      t.hi = cb->Serial();
+      t.a = ca;
+      t.b = cb;
+      t.normalTowardsA = normal;
+      found.push_back(std::move(t));
+    }
+    std::sort(found.begin(), found.end(), [](const Touch& x, const Touch& y) {
+      return x < y || (x.SameKey(y) && x.depth < y.depth);
+    });
+    // Several manifolds of one pair (compound children against a mesh): keep the deepest.
+    found.erase(std::unique(found.begin(), found.end(), [](const Touch& x, const Touch& y) { return x.SameKey(y); }),
+                found.end());
+    return found;
+  }
+
+  std::vector<Event> DiffTouches(const std::vector<Touch>& now) const {
+    std::vector<Event> events;
+    size_t i = 0, j = 0;
+    while (i < touching.size() || j < now.size()) {
+      if (j == now.size() || (i < touching.size() && touching[i] < now[j])) {
+        events.push_back({EventKind::Exit, touching[i++]});
+      } else if (i == touching.size() || now[j] < touching[i]) {
+        events.push_back({EventKind::Enter, now[j++]});
+      } else {
+        events.push_back({EventKind::Stay, now[j++]});
+        ++i;
+      }
+    }
+    return events;
+  }
+
+  static Vec3 VelocityOf(const Collider& c) {
+    const ColliderSlot* s = c.m_slot.p;
+    return s && s->body ? s->body->velocityBeforeStep : Vec3(0);
+  }
+
+  static bool BothInPlay(const Ref<Collider>& a, const Ref<Collider>& b) {
+    const Collider* ca = a.Get();
+    const Collider* cb = b.Get();
+    return ca && cb && ca->InWorld() && cb->InWorld() && ca->IsActiveAndEnabled() && cb->IsActiveAndEnabled();
+  }
+
+  // Sends one event to every component of `own`'s object, and of its body's object when that is
+  // another one; stops the moment either collider leaves play.
+  int Deliver(EventKind kind, bool trigger, const Ref<Collider>& own, const Ref<Collider>& other, const Vec3& point,
+              const Vec3& normal) {
+    Collider* self = own.Get();
+    Collider* that = other.Get();
+    Contact contact;
+    contact.other = that->GetObject();
+    contact.otherCollider = that;
+    contact.otherBody = that->m_slot.p->body ? that->m_slot.p->body->body : nullptr;
+    contact.ownCollider = self;
+    contact.point = point;
+    contact.normal = normal;
+    contact.relativeVelocity = VelocityOf(*that) - VelocityOf(*self);
+    std::vector<Object*> targets{self->GetObject()};
+    if (const BodySlot* b = self->m_slot.p->body; b && b->body->GetObject() != self->GetObject())
+      targets.push_back(b->body->GetObject());
+    std::vector<Ref<Object>> targetRefs(targets.begin(), targets.end());
+    int sent = 0;
+    for (const Ref<Object>& target : targetRefs) {
+      if (!target) continue;
+      std::vector<Ref<Component>> comps;
+      for (const auto& c : target->Components()) comps.emplace_back(c.get());
+      for (const Ref<Component>& rc : comps) {
+        if (!BothInPlay(own, other)) return sent;
+        Component* c = rc.Get();
+        if (!c) continue;
+        ++sent;
+        switch (kind) {
+          case EventKind::Enter: trigger ? c->OnTriggerEnter(contact) : c->OnCollisionEnter(contact); break;
+          case EventKind::Stay: trigger ? c->OnTriggerStay(contact) : c->OnCollisionStay(contact); break;
+          case EventKind::Exit: trigger ? c->OnTriggerExit(contact) : c->OnCollisionExit(contact); break;
+        }
+      }
+    }
+    return sent;
+  }
+
+  void Dispatch(const std::vector<Event>& events) {
+    callbacks = 0;
+    for (const Event& e : events) {
+      const Touch& t = e.touch;
+      if (!BothInPlay(t.a, t.b)) continue;
+      callbacks += Deliver(e.kind, t.trigger, t.a, t.b, t.point, t.normalTowardsA);
+      if (!BothInPlay(t.a, t.b)) continue;
+      callbacks += Deliver(e.kind, t.trigger, t.b, t.a, t.point, -t.normalTowardsA);
+    }
+  }
+
+  void PrepareQuery() {
+    PushTransforms();
+    Sync();
+    world.updateAabbs();
+  }
+
+  void FillHit(const btCollisionObject* o, int index, const btVector3& point, const btVector3& normal,
+               float distance, RaycastHit& hit) const {
+    hit.collider = ResolveCollider(o, index, point);
+    hit.body = hit.collider ? hit.collider->AttachedBody() : nullptr;
+    hit.object = hit.collider ? hit.collider->GetObject() : nullptr;
+    hit.point = FromBt(point);
+    hit.normal = glm::normalize(FromBt(normal));
+    hit.distance = distance;
+  }
+};
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : m(std::make_unique<Impl>()) {
+  ENG_ASSERT(s_instance == nullptr, "one PhysicsWorld per scene: destroy the old world before making a new one");
+  s_instance = this;
+  m->owner = this;
+  m->world.setGravity(ToBt(m_gravity));
+  // Bodies first, so the colliders found next attach to them.
+  std::vector<RigidBody*> bodies;
+  std::vector<Collider*> colliders;
+  for (Object* root : scene.Roots()) {
+    root->GetComponentsInChildren(bodies);
+    root->GetComponentsInChildren(colliders);
+  }
+  for (RigidBody* b : bodies)
+    if (b->IsActiveAndEnabled()) AddBody(b);
+  for (Collider* c : colliders)
+    if (c->IsActiveAndEnabled()) AddCollider(c);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (auto& s : m->colliders) {
+    if (s->object) m->world.removeCollisionObject(s->object.get());
+    s->collider->m_slot.p = nullptr;
+  }
+  for (auto& b : m->bodies) {
+    if (b->inWorld) m->world.removeRigidBody(b->rb.get());
+    b->body->m_slot.p = nullptr;
+  }
+  if (s_instance == this) s_instance = nullptr;
+}
+
+void PhysicsWorld::SetGravity(const Vec3& gravity) {
+  m_gravity = gravity;
+  m->world.setGravity(ToBt(gravity));
+  for (auto& b : m->bodies) {
+    if (b->body->m_useGravity && !b->body->m_kinematic) {
+      b->rb->setGravity(ToBt(gravity));
+      b->rb->activate(true);
+    }
+  }
+}
+
+void PhysicsWorld::FixedStep(float dt) {
+  m->PushTransforms();
+  m->Sync();
+  m->world.stepSimulation(dt, 0, dt);
+  m->PullTransforms(dt);
+  std::vector<Touch> now = m->CollectTouches();
+  std::vector<Event> events = m->DiffTouches(now);
+  m->touching = std::move(now);
+  m->Dispatch(events);
+}
+
+PhysicsWorld::Stats PhysicsWorld::GetStats() const {
+  Stats s;
+  for (auto& b : m->bodies) s.bodies += b->inWorld ? 1 : 0;
+  s.colliders = int(m->colliders.size());
+  s.collisionObjects = m->world.getNumCollisionObjects();
+  s.touchingPairs = int(m->touching.size());
+  s.callbacks = m->callbacks;
+  return s;
+}
+
+void PhysicsWorld::AddCollider(Collider* collider) {
+  if (collider->m_slot.p) return;
+  auto slot = std::make_unique<ColliderSlot>();
+  slot->collider = collider;
+  slot->index = m->colliders.size();
+  collider->m_slot.p = slot.get();
+  m->colliders.push_back(std::move(slot));
+  m->dirty = true;
+}
+
+void PhysicsWorld::RemoveCollider(Collider* collider) {
+  ColliderSlot* s = collider->m_slot.p;
+  if (!s) return;
+  m->Detach(*s);
+  m->ForgetTouches(collider);
+  collider->m_slot.p = nullptr;
+  const size_t i = s->index;
+  std::swap(m->colliders[i], m->colliders.back());
+  m->colliders[i]->index = i;
+  m->colliders.pop_back();
+}
+
+void PhysicsWorld::ColliderChanged(Collider* collider, bool shapeChanged) {
+  ColliderSlot* s = collider->m_slot.p;
+  if (!s) return;
+  m->Detach(*s);
+  if (shapeChanged) s->built = {};
+  s->dirty = m->dirty = true;
+}
+
+void PhysicsWorld::AddBody(RigidBody* body) {
+  if (body->m_slot.p) return;
+  auto slot = std::make_unique<BodySlot>();
+  slot->body = body;
+  slot->index = m->bodies.size();
+  btRigidBody::btRigidBodyConstructionInfo info(body->m_mass, nullptr, &slot->emptyShape);
+  slot->rb = std::make_unique<btRigidBody>(info);
+  slot->rb->setUserPointer(&slot->proxy);
+  slot->proxy.body = slot.get();
+  slot->proxy.empty = true;
+  slot->proxy.kind = body->m_kinematic ? PhysicsProxy::Kind::Kinematic : PhysicsProxy::Kind::Dynamic;
+  slot->rb->setLinearVelocity(ToBt(body->m_velocity));
+  slot->rb->setAngularVelocity(ToBt(body->m_angularVelocity));
+  body->m_slot.p = slot.get();
+  m->bodies.push_back(std::move(slot));
+  // Colliders below it (down to the next body) now move with it.
+  m->MarkSubtreeColliders(body->GetObject());
+  m->dirty = true;
+}
+
+void PhysicsWorld::RemoveBody(RigidBody* body) {
+  BodySlot* b = body->m_slot.p;
+  if (!b) return;
+  body->m_velocity = FromBt(b->rb->getLinearVelocity());
+  body->m_angularVelocity = FromBt(b->rb->getAngularVelocity());
+  if (b->inWorld) m->world.removeRigidBody(b->rb.get());
+  b->inWorld = false;
+  // Its colliders stay in play, now static or under another body.
+  for (ColliderSlot* s : b->solids) {
+    s->body = nullptr;
+    s->dirty = true;
+  }
+  for (ColliderSlot* s : b->triggers) {
+    if (s->object) m->world.removeCollisionObject(s->object.get());
+    s->object.reset();
+    s->body = nullptr;
+    s->dirty = true;
+  }
+  m->dirty = true;
+  body->m_slot.p = nullptr;
+  const size_t i = b->index;
+  std::swap(m->bodies[i], m->bodies.back());
+  m->bodies[i]->index = i;
+  m->bodies.pop_back();
+}
+
+void PhysicsWorld::BodyChanged(RigidBody* body) {
+  if (BodySlot* b = body->m_slot.p) {
+    if (b->dirty || !b->inWorld) return;  // the rebuild applies the settings
+    m->world.removeRigidBody(b->rb.get());
+    m->ApplySettings(*b);
+    m->world.addRigidBody(b->rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    b->rb->activate(true);
+  }
+}
+
+void PhysicsWorld::RefilterAll() {
+  for (auto& s : m->colliders)
+    if (s->object) m->Refilter(s->object.get());
+  for (auto& b : m->bodies)
+    if (b->inWorld) m->Refilter(b->rb.get());
+}
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+                           RaycastHit& hit, bool hitTriggers) {
+  if (glm::length(direction) < 1e-6f || maxDistance <= 0) return false;
+  m->PrepareQuery();
+  const btVector3 from = ToBt(origin);
+  const btVector3 to = ToBt(origin + glm::normalize(direction) * maxDistance);
+  struct Callback : btCollisionWorld::RayResultCallback {
+    LayerMask mask;
+    bool triggers;
+    int index = -1;
+    btVector3 normal;
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      const PhysicsProxy* px = ProxyOf(static_cast<btCollisionObject*>(p->m_clientObject));
+      return px && !px->empty && (triggers || !px->trigger) && InMask(mask, px->layer);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+      m_closestHitFraction = r.m_hitFraction;
+      m_collisionObject = r.m_collisionObject;
+      index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                  : m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      return r.m_hitFraction;
+    }
+  } cb;
+  cb.mask = mask;
+  cb.triggers = hitTriggers;
+  m->world.rayTest(from, to, cb);
+  if (!cb.hasHit()) return false;
+  m->FillHit(cb.m_collisionObject, cb.index, from.lerp(to, cb.m_closestHitFraction), cb.normal,
+             cb.m_closestHitFraction * maxDistance, hit);
+  return hit.collider != nullptr;
+}
+
+bool PhysicsWorld::SphereCast(const Vec3& origin, float radius, const Vec3& direction, float maxDistance,
+                              LayerMask mask, RaycastHit& hit) {
+  if (glm::length(direction) < 1e-6f || radius <= 0) return false;
+  m->PrepareQuery();
+  btSphereShape sphere(radius);
+  const btTransform from = ToBt(origin, Quat(1, 0, 0, 0));
+  const btTransform to = ToBt(origin + glm::normalize(direction) * std::max(maxDistance, 0.0f), Quat(1, 0, 0, 0));
+  struct Callback : btCollisionWorld::ConvexResultCallback {
+    LayerMask mask;
+    const btCollisionObject* object = nullptr;
+    int index = -1;
+    btVector3 point, normal;
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      const PhysicsProxy* px = ProxyOf(static_cast<btCollisionObject*>(p->m_clientObject));
+      return px && !px->empty && !px->trigger && InMask(mask, px->layer);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+      m_closestHitFraction = r.m_hitFraction;
+      object = r.m_hitCollisionObject;
+      index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      point = r.m_hitPointLocal;
+      normal = normalInWorldSpace ? r.m_hitNormalLocal : object->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+      return r.m_hitFraction;
+    }
+  } cb;
+  cb.mask = mask;
+  m->world.convexSweepTest(&sphere, from, to, cb);
+  if (!cb.object) return false;
+  m->FillHit(cb.object, cb.index, cb.point, cb.normal, cb.m_closestHitFraction * maxDistance, hit);
+  return hit.collider != nullptr;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, LayerMask mask) {
+  std::vector<Collider*> out;
+  if (radius <= 0) return out;
+  m->PrepareQuery();
+  btSphereShape sphere(radius);
+  btCollisionObject probe;
+  probe.setCollisionShape(&sphere);
+  probe.setWorldTransform(ToBt(center, Quat(1, 0, 0, 0)));
+  struct Callback : btCollisionWorld::ContactResultCallback {
+    Impl* impl;
+    const btCollisionObject* probe;
+    LayerMask mask;
+    std::vector<Collider*>* out;
+    bool needsCollision(btBroadphaseProxy* p) const override {
+      const PhysicsProxy* px = ProxyOf(static_cast<btCollisionObject*>(p->m_clientObject));
+      return px && !px->empty && InMask(mask, px->layer);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                             const btCollisionObjectWrapper* w1, int, int index1) override {
+      if (cp.getDistance() > 0) return 0;
+      const bool firstIsProbe = w0->getCollisionObject() == probe;
+      const btCollisionObject* o = firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject();
+      const int index = firstIsProbe ? index1 : index0;
+      const btVector3 point = firstIsProbe ? cp.getPositionWorldOnB() : cp.getPositionWorldOnA();
+      if (Collider* c = impl->ResolveCollider(o, index, point))
+        if (std::find(out->begin(), out->end(), c) == out->end()) out->push_back(c);
+      return 0;
+    }
+  } cb;
+  cb.impl = m.get();
+  cb.probe = &probe;
+  cb.mask = mask;
+  cb.out = &out;
+  m->world.contactTest(&probe, cb);
+  std::sort(out.begin(), out.end(), [](const Collider* a, const Collider* b) { return a->Serial() < b->Serial(); });
+  return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,153 @@
+// Rigid bodies: gravity and velocities drive the Transform, constraints hold, child colliders
+// move with their body as one compound, and a freed part keeps flying without colliders.
+#include <gtest/gtest.h>
+
+#include "engine/physics/convex_hull_collider.h"
+#include "physics_rig.h"
+
+namespace {
+
+using eng::Object;
+using eng::Quat;
+using eng::RigidBody;
+using eng::Vec3;
+using physics_test::Recorder;
+using physics_test::Rig;
+
+float AngleFromIdentity(const Quat& q) { return 2 * std::acos(std::min(1.0f, std::abs(q.w))); }
+
+TEST(Bodies, FrozenRotationHoldsWhereAFreeBodyTips) {
+  for (bool frozen : {false, true}) {
+    SCOPED_TRACE(frozen ? "frozen" : "free");
+    Rig rig;
+    Object* slope = rig.Box("slope", {0, 0, 0}, {10, 0.5f, 10});
+    slope->GetTransform().SetEulerAngles({0, 0, 30});
+    Object* cube = rig.scene.CreateObject("cube");
+    cube->GetTransform().SetPosition({0, 1.2f, 0});
+    auto* rb = cube->AddComponent<RigidBody>();
+    cube->AddComponent<eng::BoxCollider>()->SetSize({0.5f, 0.5f, 0.5f});
+    if (frozen) rb->SetConstraints(RigidBody::kFreezeRotation);
+    rb->SetAngularVelocity({0, 0, 3});  // a frozen body takes none of it
+    rig.Frames(60);
+    const float angle = AngleFromIdentity(cube->GetTransform().Rotation());
+    if (frozen) {
+      EXPECT_LT(angle, 1e-3f);
+      EXPECT_EQ(rb->AngularVelocity(), Vec3(0));
+    } else {
+      EXPECT_GT(angle, 0.3f);
+    }
+    EXPECT_LT(cube->GetTransform().Position().y, 1.0f) << "it fell in both cases";
+  }
+}
+
+TEST(Bodies, ChildCollidersMoveWithTheirBodyAsOneCompound) {
+  Rig rig;
+  Object* ground = rig.Box("ground", {0, 0, 0}, {10, 1, 10});
+  auto* groundLog = ground->AddComponent<Recorder>();
+  Object* root = rig.scene.CreateObject("stack");
+  root->GetTransform().SetPosition({0, 3, 0});
+  auto* rb = root->AddComponent<RigidBody>();
+  rb->SetConstraints(RigidBody::kFreezeRotation);
+  root->AddComponent<eng::SphereCollider>()->SetRadius(0.25f);
+  Object* brick = rig.scene.CreateObject("brick", root);
+  brick->GetTransform().SetLocalPosition({1, -1, 0});  // hangs lowest: it must land first
+  auto* brickCollider = brick->AddComponent<eng::BoxCollider>();
+  brickCollider->SetSize({0.5f, 0.5f, 0.5f});
+  auto* brickLog = brick->AddComponent<Recorder>();
+  auto* rootLog = root->AddComponent<Recorder>();
+
+  rig.Frames(90);
+
+  EXPECT_EQ(rig.world.GetStats().bodies, 1);
+  EXPECT_EQ(brickCollider->AttachedBody(), rb);
+  EXPECT_NEAR(brick->GetTransform().Position().y, 0.75f, 0.05f) << "the brick rests on the ground";
+  EXPECT_NEAR(root->GetTransform().Position().y, 1.75f, 0.05f) << "the body carries it at its offset";
+  EXPECT_EQ(brickLog->collisionEnter, 1) << "the child's own object is told";
+  EXPECT_EQ(rootLog->collisionEnter, 1) << "and so is the body's object";
+  ASSERT_EQ(groundLog->enters.size(), 1u);
+  EXPECT_EQ(groundLog->enters[0].otherCollider, brickCollider);
+  EXPECT_EQ(groundLog->enters[0].otherBody, rb);
+  EXPECT_EQ(brickLog->enters.at(0).ownCollider, brickCollider);
+}
+
+TEST(Bodies, KinematicSpinningCompoundReportsWhichChildWasHit) {
+  Rig rig;
+  Object* stack = rig.scene.CreateObject("stack");
+  stack->AddComponent<RigidBody>()->SetKinematic(true);
+  std::vector<Object*> bricks;
+  for (int i = 0; i < 4; ++i) {
+    Object* b = rig.scene.CreateObject("brick", stack);
+    b->GetTransform().SetLocalPosition(Vec3(float(i) * 1.5f - 2.25f, 0, 0));
+    b->AddComponent<eng::BoxCollider>()->SetSize({1, 0.5f, 1});
+    b->AddComponent<Recorder>();
+    bricks.push_back(b);
+  }
+  rig.Ball("ball", {0.75f, 1.5f, 0}, 0.2f);  // above brick 2
+  rig.Frames(60);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(bricks[i]->GetComponent<Recorder>()->collisionEnter, i == 2 ? 1 : 0) << "brick " << i;
+  EXPECT_EQ(rig.world.GetStats().bodies, 2);
+}
+
+TEST(Bodies, FreedPartFliesWithoutCollidersAndIsSilent) {
+  // A ring part: a frozen body with a trigger; the ball entering it frees it.
+  Rig rig;
+  const int killed = eng::Physics::AddLayer("KILLED");
+  Object* part = rig.Box("part", {1, 0, 0}, {1, 0.3f, 1}, /*trigger=*/true);
+  auto* rb = part->AddComponent<RigidBody>();
+  rb->SetConstraints(RigidBody::kFreezeAll);
+  rb->SetUseGravity(false);
+  auto* log = part->AddComponent<Recorder>();
+  log->onEnter = [&](const eng::Contact&) {
+    rb->ClearConstraints();
+    rb->SetUseGravity(true);
+    rb->SetVelocity({8, 8, 8});
+    rb->SetAngularVelocity({100, -50, 20});
+    part->GetComponent<eng::BoxCollider>()->SetEnabled(false);
+    part->SetLayer(killed);
+  };
+  Object* ball = rig.Ball("ball", {1, 1, 0}, 0.2f);
+  ball->GetComponent<RigidBody>()->SetUseGravity(false);
+  ball->GetComponent<RigidBody>()->SetVelocity({0, -6, 0});
+
+  rig.Frames(6);
+  EXPECT_EQ(part->GetTransform().Position(), Vec3(1, 0, 0)) << "frozen until freed";
+  rig.Frames(30);
+  ASSERT_EQ(log->triggerEnter, 1);
+  EXPECT_EQ(log->Total(), 1);
+  const Vec3 p = part->GetTransform().Position();
+  EXPECT_GT(p.x, 3);
+  EXPECT_GT(p.z, 2);
+  EXPECT_GT(AngleFromIdentity(part->GetTransform().Rotation()), 0.1f);
+  EXPECT_LT(ball->GetTransform().Position().y, -1) << "the ball passed through";
+}
+
+TEST(Bodies, WritingTheTransformTeleportsADynamicBody) {
+  Rig rig;
+  Object* ball = rig.Ball("ball", {0, 0, 0}, 0.2f);
+  auto* rb = ball->GetComponent<RigidBody>();
+  rb->SetUseGravity(false);
+  rb->SetVelocity({0, -6, 0});
+  rig.Step();
+  EXPECT_LT(ball->GetTransform().Position().y, -0.1f);
+  ball->GetTransform().SetPosition({0, 5, 0});
+  rig.Step();
+  EXPECT_NEAR(ball->GetTransform().Position().y, 5 - 6 * 0.02f, 1e-3f) << "moved on from the written pose";
+  EXPECT_NEAR(rb->Velocity().y, -6, 1e-3f);
+}
+
+TEST(Bodies, ConvexHullBodyRestsOnAStaticMesh) {
+  Rig rig;
+  Object* floor = rig.scene.CreateObject("floor");
+  floor->AddComponent<eng::MeshCollider>()->SetMesh(physics_test::BoxMesh({10, 1, 10}));
+  Object* rock = rig.scene.CreateObject("rock");
+  rock->GetTransform().SetPosition({0, 2, 0});
+  rock->GetTransform().SetLocalScale(Vec3(2));
+  rock->AddComponent<RigidBody>();
+  rock->AddComponent<eng::ConvexHullCollider>()->SetMesh(*physics_test::BoxMesh({0.5f, 0.5f, 0.5f}));
+  rig.Frames(90);
+  EXPECT_NEAR(rock->GetTransform().Position().y, 0.5f + 0.5f + eng::ConvexHullCollider::kMargin, 0.04f)
+      << "scaled to 1 x 1 x 1 by the world scale";
+}
+
+}  // namespace
