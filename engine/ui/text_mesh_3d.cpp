@@ -72,7 +72,8 @@ bool TextMesh3D::Rebuild() {
   style.wrap = false;
   const TextLayout layout = ui->Shaper().Layout(m_text, style, Vec2(0));
   const float k = m_characterSize / style.size;  // world units per layout pixel
-  // Layout pixels (origin top-left of the block, y down) to the object's plane.
+  // Layout pixels (origin top-left of the block, y down) to the object's plane, x mirrored so
+  // the reading direction is the camera's left-to-right.
   float dx = 0;
   if (m_style.align == TextAlign::Center) dx = -layout.width * 0.5f;
   if (m_style.align == TextAlign::Right) dx = -layout.width;
@@ -89,7 +90,7 @@ bool TextMesh3D::Rebuild() {
     // One atlas page per mesh: a glyph on another page is left out (pages are large).
     if (page < 0) page = a.page;
     if (a.page != page) continue;
-    const float x0 = (g.x + a.left + dx) * k, x1 = x0 + a.width * k;
+    const float x0 = -(g.x + a.left + dx) * k, x1 = x0 - a.width * k;
     const float y0 = (top * 1.0f - (g.y - a.top)) * k, y1 = y0 - a.height * k;
     const uint32_t base = static_cast<uint32_t>(m_built.positions.size());
     m_built.positions.insert(m_built.positions.end(), {{x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}, {x0, y0, 0}});

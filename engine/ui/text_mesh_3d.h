@@ -1,9 +1,11 @@
 // Text standing in the 3D scene (the cup's ball counter, the numbers on the digging bricks):
 // the text is shaped like UI text and built into a mesh of glyph quads in world units on the
-// object's xy plane (reading along +x, up +y, facing -z), drawn by a MeshRenderer with the
+// object's xy plane, drawn by a MeshRenderer with the
 // render module's Text material over the glyph atlas. The mesh is rebuilt only when the text or
 // its style changes, at the latest in LateUpdate; needs a UISystem for fonts (without one, the
 // text is only stored). Copies made by instantiation build their own mesh.
+// It reads correctly from a camera looking along the object's +z (an object turned like the
+// camera): the camera shows +x on its left, so the letters run along -x, up along +y.
 #pragma once
 #include <string>
 
@@ -31,7 +33,8 @@ class TextMesh3D : public Component {
   void SetCharacterSize(float size);
   Color GetColor() const { return m_color; }
   void SetColor(Color c);
-  // Horizontal alignment about the object's origin (left edge, centre, right edge); vertically
+  // Horizontal alignment about the object's origin (the start of the text as read, its centre,
+  // or its end); vertically
   // the block is centred unless vAlign says otherwise (top or bottom edge at the origin).
   void SetAlignment(TextAlign h, TextVAlign v = TextVAlign::Middle);
   void SetBold(bool bold);

@@ -46,12 +46,19 @@ TEST(UiTextMesh, BuildsCentredQuadsAndRebuildsOnlyOnChange) {
   loop.Frame(0.02f);
   EXPECT_EQ(text->RebuildCount(), 2);
 
-  // Left alignment puts the text's start at the origin.
+  // Seen from a camera looking along +z, +x is on the left: the first digit is at +x, and left
+  // alignment puts the start of the text at the origin.
+  float firstX = 0, lastX = 0;
+  for (int i = 0; i < 4; ++i) {
+    firstX += text->BuiltMesh().positions[i].x / 4;
+    lastX += text->BuiltMesh().positions[4 + i].x / 4;
+  }
+  EXPECT_GT(firstX, lastX);
   text->SetAlignment(TextAlign::Left);
   text->Rebuild();
-  float minX = 1e9f;
-  for (const Vec3& p : text->BuiltMesh().positions) minX = std::min(minX, p.x);
-  EXPECT_NEAR(minX, 0, 0.06f);
+  float maxX = -1e9f;
+  for (const Vec3& p : text->BuiltMesh().positions) maxX = std::max(maxX, p.x);
+  EXPECT_NEAR(maxX, 0, 0.06f);
 
   // A copy (a brick from its template) gets a mesh of its own.
   Object* brick = scene.Instantiate(cup);

@@ -1,6 +1,8 @@
 // Render test scene: a lit ring of ten parts (one a dark wall) around a pole, with the rings
 // below it, a gradient background, an ink dot, a puff of particles and a HUD strip, drawn
 // through the real GL device in an SDL window; writes a screenshot after N frames.
+// The UI part (AddTextSamples) draws a canvas with one line of text in each script the game
+// ships (Latin to Korean), a few widgets, and a 3D counter label on the tower.
 //
 //   xvfb-run -s "-screen 0 1080x1920x24" build/h-render/tests/render_scene --screenshot /tmp/ring.png
 //
@@ -26,6 +28,13 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/text_mesh_3d.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_sprites.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/ui_text.h"
 
 namespace {
 
@@ -132,6 +141,59 @@ void SubmitHud(int width) {
   eng::Overlay::SubmitQuad(nullptr, {w * 0.2f, 90}, {w * 0.55f, 130}, {0, 0}, {1, 1}, eng::Color(1, 0.42f, 0.55f, 1));
 }
 
+// UI: a panel with one line per script, a progress bar, a radial bar and a 3D counter label.
+eng::RectTransform* UiRect(eng::Scene& scene, eng::Object* parent, const char* name, eng::Vec2 anchorMin,
+                           eng::Vec2 anchorMax, eng::Vec2 pos, eng::Vec2 size) {
+  eng::Object* o = scene.CreateObject(name, parent);
+  auto* rt = o->AddComponent<eng::RectTransform>();
+  rt->SetAnchors(anchorMin, anchorMax);
+  rt->SetSizeDelta(size);
+  rt->SetAnchoredPosition(pos);
+  return rt;
+}
+
+void AddTextSamples(eng::Scene& scene) {
+  eng::Object* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<eng::Canvas>();
+  eng::Object* panel = UiRect(scene, canvas, "panel", {0, 0.5f}, {1, 0.5f}, {0, 80}, {-80, 1180})->GetObject();
+  auto* bg = panel->AddComponent<eng::UIImage>();
+  bg->SetColor(eng::Color(0.08f, 0.1f, 0.2f, 0.72f));
+  bg->SetCornerRadius(48);
+  const char* lines[] = {
+      "Latin: Play again — 123",  "Кириллица: Играть снова", "Ελληνικά: Παίξε ξανά", "العربية: العب مرة أخرى",
+      "עברית: שחק שוב",            "हिन्दी: फिर से खेलें",        "ไทย: เล่นอีกครั้ง",       "中文: 再玩一次",
+      "日本語: もう一度プレイ",    "한국어: 다시 플레이",
+  };
+  for (int i = 0; i < 10; ++i) {
+    auto* rt = UiRect(scene, panel, "line", {0, 1}, {1, 1}, {0, -70.0f - 104.0f * i}, {-60, 100});
+    auto* t = rt->GetObject()->AddComponent<eng::UIText>(lines[i], 64.0f);
+    t->SetColor(eng::Color(1, 1, 1, 1));
+    if (i == 0) t->SetOutline(eng::Color(0.9f, 0.2f, 0.4f, 1), 3);
+  }
+  // Progress bar (horizontal fill) and a fire bar (radial fill) below the text.
+  auto* track = UiRect(scene, canvas, "track", {0.5f, 0}, {0.5f, 0}, {-120, 260}, {560, 48});
+  auto* trackImg = track->GetObject()->AddComponent<eng::UIImage>();
+  trackImg->SetColor(eng::Color(1, 1, 1, 0.5f));
+  trackImg->SetCornerRadius(24);
+  auto* bar = UiRect(scene, track->GetObject(), "bar", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  auto* barImg = bar->GetObject()->AddComponent<eng::UIImage>();
+  barImg->SetColor(eng::Color(1, 0.42f, 0.55f, 1));
+  barImg->SetCornerRadius(24);
+  barImg->SetFillMethod(eng::UIFillMethod::Horizontal);
+  barImg->SetFillAmount(0.65f);
+  auto* ring = UiRect(scene, canvas, "fire", {0.5f, 0}, {0.5f, 0}, {300, 260}, {160, 160});
+  auto* ringImg = ring->GetObject()->AddComponent<eng::UIImage>();
+  ringImg->SetTexture(eng::UISprites::Ring(0.3f));
+  ringImg->SetColor(eng::Color(1, 0.3f, 0.1f, 0.9f));
+  ringImg->SetFillMethod(eng::UIFillMethod::Radial360);
+  ringImg->SetFillAmount(0.7f);
+
+  eng::Object* counter = scene.CreateObject("counter");
+  counter->GetTransform().SetPosition({0, 1.2f, -2.8f});
+  auto* label = counter->AddComponent<eng::TextMesh3D>("12 / 10", 0.8f);
+  label->SetColor(eng::Color(1, 1, 1, 1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,6 +225,9 @@ int main(int argc, char** argv) {
     eng::GlDevice device;
     if (!device.Ok()) return 1;
     eng::RenderSystem renderer(device);
+    // The UI draws into the overlay before the renderer draws it.
+    eng::UISystem ui;  // the built-in font chain (the same as content/fonts.json)
+    loop.AddSystem(&ui);
     loop.AddSystem(&renderer);
     eng::RenderQuality::Set(opt.quality);
 
@@ -182,6 +247,7 @@ int main(int argc, char** argv) {
     BuildTower(scene, part, pole);
     AddInkDot(scene);
     AddPuff(scene);
+    AddTextSamples(scene);
 
     for (int f = 0; f < opt.frames; ++f) {
       SDL_Event e;
