@@ -1,0 +1,339 @@
+#include "app/assembly/screens_assembly.h"
+
+#include "app/assembly/ui_widgets.h"
+#include "engine/services/settings.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_selectable.h"
+#include "engine/ui/ui_text.h"
+#include "ui/fraction_proc.h"
+#include "ui/game_ui.h"
+#include "ui/gift_ui.h"
+#include "ui/ui_proc.h"
+#include "ui/wnd_game_over.h"
+#include "ui/wnd_game_win.h"
+#include "ui/wnd_loading.h"
+#include "ui/wnd_main_menu.h"
+#include "ui/wnd_message.h"
+
+namespace qp {
+
+using eng::Color;
+using eng::Vec2;
+using namespace widgets;
+
+namespace {
+
+constexpr Vec2 kTop{0.5f, 1};
+constexpr Vec2 kBottom{0.5f, 0};
+constexpr Vec2 kTopLeft{0, 1};
+constexpr Vec2 kLeft{0, 0.5f};
+
+UIProc& Ui() { return *UIProc::Instance(); }
+
+// A screen's root: the whole canvas, hidden until its controller shows it.
+template <class W>
+W* ScreenRoot(eng::Object* layer, const char* name) {
+  eng::Object* root = Node(layer, name, Place::Fill());
+  W* wnd = root->AddComponent<W>();
+  root->SetActive(false);
+  return wnd;
+}
+
+// A full-screen shade that keeps presses from reaching the play area under a screen.
+void Shade(eng::Object* parent, Color color = palette::kDim) { Panel(parent, "Shade", Place::Fill(), color); }
+
+TextStyle Title(float size, Color color = Color::White()) {
+  TextStyle s;
+  s.size = size;
+  s.color = color;
+  s.outline = size * 0.07f;
+  return s;
+}
+TextStyle Body(float size, Color color = palette::kInk) {
+  TextStyle s;
+  s.size = size;
+  s.color = color;
+  return s;
+}
+
+ButtonStyle Pill(Color face, Color base, float textSize = 72) {
+  ButtonStyle s;
+  s.face = face;
+  s.base = base;
+  s.text = Title(textSize);
+  s.text.outline = 4;
+  return s;
+}
+
+// The game's name as the main menu and the loading cover show it.
+void Logo(eng::Object* parent, Vec2 pos) {
+  eng::Object* logo = Node(parent, "Logo", Place::At(kTop, pos, {1000, 400}, {0.5f, 1}));
+  Label(logo, "Quarry", Place::At(kTop, {0, 0}, {1000, 190}, {0.5f, 1}), "QUARRY", Title(170));
+  Label(logo, "Pop", Place::At(kTop, {0, -165}, {1000, 230}, {0.5f, 1}), "POP", Title(220, palette::kGold));
+}
+
+// A switch: a green track with the knob on the right while the setting plays, and over it a
+// grey track with the knob on the left shown while the toggle is on (muted).
+eng::UIToggle* MuteSwitch(eng::Object* row, const std::string& handler, std::function<void()> onChange) {
+  eng::Object* sw = Node(row, "Switch", Place::At({1, 0.5f}, {-36, 0}, {168, 84}, {1, 0.5f}));
+  Panel(sw, "Track", Place::Fill(), palette::kGreen, -1);
+  Disc(sw, "Knob", Place::At({1, 0.5f}, {-8, 0}, {68, 68}, {1, 0.5f}), Color::White());
+  eng::Object* muted = Node(sw, "Muted", Place::Fill());
+  Panel(muted, "Track", Place::Fill(), palette::kMuted, -1);
+  Disc(muted, "Knob", Place::At(kLeft, {8, 0}, {68, 68}, {0, 0.5f}), Color::White());
+  auto* toggle = sw->AddComponent<eng::UIToggle>();
+  toggle->SetHandler(handler);
+  toggle->SetGraphic(muted);
+  toggle->SetOnValueChanged([f = std::move(onChange)](bool) { f(); });
+  return toggle;
+}
+
+eng::Object* SettingsRow(eng::Object* panel, const char* name, float y, const std::string& icon, const std::string& text) {
+  eng::Object* row = Node(panel, name, Place::At(kTop, {0, y}, {600, 110}, {0.5f, 1}));
+  TextStyle iconStyle = Body(60, palette::kBlue);
+  iconStyle.font = "Symbols";
+  iconStyle.bold = false;
+  Label(row, "Icon", Place::At(kLeft, {36, 0}, {80, 90}, {0, 0.5f}), icon, iconStyle);
+  TextStyle label = Body(50);
+  label.align = eng::TextAlign::Left;
+  Label(row, "Label", Place::At(kLeft, {130, 0}, {270, 90}, {0, 0.5f}), text, label);
+  return row;
+}
+
+}  // namespace
+
+ScreensConfig ScreensConfig::FromSettings(const eng::Settings& settings) {
+  ScreensConfig c;
+  c.debuggerTarget = settings.GetInt("debugger_gesture_target", 0);
+  c.storeUrl = settings.GetString("store_page_url", "");
+  c.socialUrl = settings.GetString("social_page_url", "");
+  return c;
+}
+
+GameUI* BuildHud(eng::Object* layer) {
+  eng::Object* root = Node(layer, "GameUI", Place::Fill());
+  auto* hud = root->AddComponent<GameUI>();
+  root->AddComponent<FractionProc>();
+  root->AddComponent<GiftUI>();
+
+  // The top bar rests at anchored (0, 0) under the top edge; HideTop moves it 400 units up.
+  eng::Object* top = Node(root, "Top", Place::At(kTop, {0, 0}, {1080, 400}, {0.5f, 1}));
+  hud->m_top = top;
+  const float barY = -150;
+  Panel(top, "Track", Place::At(kTop, {0, barY}, {640, 60}), Color(1, 1, 1, 0.4f), -1);
+  eng::Object* core = Node(top, "Core", Place::Fill());
+  hud->m_core = core;
+  auto* discL = Disc(core, "LevelL", Place::At(kTop, {-380, barY}, {140, 140}), palette::kPink);
+  auto* discR = Disc(core, "LevelR", Place::At(kTop, {380, barY}, {140, 140}), palette::kPink);
+  auto* bar = Panel(core, "Bar", Place::At(kTop, {0, barY}, {628, 46}), palette::kPink, -1);
+  bar->SetFillMethod(eng::UIFillMethod::Horizontal);
+  bar->SetFillAmount(0);
+  hud->m_imgBar = bar;
+  Ring(top, "RingL", Place::At(kTop, {-380, barY}, {148, 148}), Color::White(), 0.12f);
+  Ring(top, "RingR", Place::At(kTop, {380, barY}, {148, 148}), Color::White(), 0.12f);
+  hud->m_txtNumL = Label(discL->GetObject(), "Num", Place::Fill(14), "1", Title(64));
+  hud->m_txtNumR = Label(discR->GetObject(), "Num", Place::Fill(14), "2", Title(64));
+  hud->m_txtScore = Label(top, "Score", Place::At(kTop, {0, -300}, {700, 150}), "0", Title(130));
+
+  // The fire charge: a ring on the left edge that fills clockwise, and a warning badge.
+  eng::Object* fire = Node(root, "FireBar", Place::At(kLeft, {130, 160}, {180, 180}));
+  Ring(fire, "Back", Place::Fill(), Color(1, 1, 1, 0.3f), 0.34f);
+  auto* fill = Ring(fire, "Fill", Place::Fill(), Color::White(), 0.34f);
+  fill->SetFillMethod(eng::UIFillMethod::Radial360);
+  fill->SetFillAmount(0);
+  Disc(fire, "Dot", Place::Center({0, 0}, {56, 56}), Color(1, 1, 1, 0.8f));
+  hud->m_circleBar = fire;
+  hud->m_imgCircleBar = fill;
+  auto* warning = Disc(root, "Warning", Place::At(kLeft, {210, 240}, {84, 84}), palette::kPink);
+  Label(warning->GetObject(), "Mark", Place::Fill(), "!", Title(64));
+  warning->GetObject()->SetActive(false);
+  hud->m_objWarning = warning->GetObject();
+  return hud;
+}
+
+WndMainMenu* BuildMainMenu(eng::Object* layer, const ScreensConfig& config) {
+  auto* menu = ScreenRoot<WndMainMenu>(layer, "WndMainMenu");
+  eng::Object* root = menu->GetObject();
+  menu->m_debuggerTarget = config.debuggerTarget;
+  menu->m_storeUrl = config.storeUrl;
+
+  Logo(root, {0, -440});
+  Label(root, "Hint", Place::At(kBottom, {0, 560}, {960, 110}), "HOLD TO SMASH", Title(68));
+
+  auto* shop = PillButton(root, "BtnShop", Place::At(kBottom, {0, 300}, {500, 170}), "WndMainMenu.onClickShop", "",
+                          [menu] {
+                            menu->onClickShop();
+                            Ui().onClickShop();
+                          },
+                          "SKINS", Pill(palette::kBlue, palette::kBlueBase, 76));
+  menu->m_btnShop = shop->GetObject();
+  auto* badge = Disc(FaceOf(shop), "Badge", Place::At({1, 1}, {-6, -6}, {84, 84}), palette::kPink);
+  Label(badge->GetObject(), "Mark", Place::Fill(), "!", Title(60));
+  badge->GetObject()->SetActive(false);
+  menu->m_btnShopIcon = badge->GetObject();
+
+  ButtonStyle round = Pill(Color::White(), palette::kCardLine, 80);
+  round.text.color = palette::kInk;
+  round.text.outline = 0;
+  round.text.bold = false;
+  round.text.font = "Symbols";
+  round.depth = 10;
+  PillButton(root, "BtnSettings", Place::At(kTopLeft, {110, -420}, {136, 136}), "WndMainMenu.onClickSettings", "",
+             [menu] { menu->onClickSettings(); }, "\u2699", round);
+
+  auto* panel = Panel(root, "Settings", Place::At(kTopLeft, {60, -510}, {600, 560}, {0, 1}), palette::kCard, 44);
+  eng::Object* settings = panel->GetObject();
+  menu->m_settings = settings;
+  eng::Object* sound = SettingsRow(settings, "Sound", -30, "\u266A", "SOUND");
+  menu->m_sfxMute = MuteSwitch(sound, "WndMainMenu.onClickMute", [menu] { menu->onClickMute(); });
+  Panel(settings, "Line1", Place::At(kTop, {0, -146}, {520, 4}), palette::kCardLine);
+  eng::Object* vibro = SettingsRow(settings, "Vibration", -162, "\u2248", "VIBRATION");
+  menu->m_vibroMute = MuteSwitch(vibro, "WndMainMenu.onClickVibro", [menu] { menu->onClickVibro(); });
+  PillButton(settings, "BtnRate", Place::At(kTop, {0, -300}, {520, 110}, {0.5f, 1}), "WndMainMenu.onClickRateUS", "",
+             [menu] { menu->onClickRateUS(); }, "RATE US", Pill(palette::kOrange, palette::kOrangeBase, 52));
+  auto* info = PillButton(settings, "BtnInfo", Place::At(kTop, {0, -430}, {520, 110}, {0.5f, 1}), "WndMainMenu.onClickInfo",
+                          "", [menu] { menu->onClickInfo(); }, "INFO", Pill(palette::kBlue, palette::kBlueBase, 52));
+  menu->m_btnSettInfo = info->GetObject();
+  settings->SetActive(false);
+  return menu;
+}
+
+WndGameOver* BuildGameOver(eng::Object* layer) {
+  auto* wnd = ScreenRoot<WndGameOver>(layer, "WndGameOver");
+  eng::Object* root = wnd->GetObject();
+  Shade(root);
+  Label(root, "Title", Place::Center({0, 640}, {1000, 160}), "GAME OVER", Title(120, palette::kPink));
+  wnd->m_txtScores = Label(root, "Score", Place::Center({0, 450}, {1000, 140}), "", Title(100));
+  wnd->m_txtBest = Label(root, "Best", Place::Center({0, 330}, {1000, 100}), "", Title(64, palette::kGold));
+
+  eng::Object* cont = Node(root, "Continue", Place::Center({0, -60}, {1000, 640}));
+  wnd->m_continue = cont;
+  Ring(cont, "TimerRing", Place::At(kTop, {0, -10}, {220, 220}, {0.5f, 1}), Color::White(), 0.14f);
+  wnd->m_txtTimer = Label(cont, "Timer", Place::At(kTop, {0, -10}, {220, 220}, {0.5f, 1}), "", Title(120));
+  PillButton(cont, "BtnContinue", Place::Center({0, -10}, {660, 180}), "UIProc.onClickContinue", "",
+             [] { Ui().onClickContinue(); }, "\u25B6  CONTINUE", Pill(palette::kGreen, palette::kGreenBase, 76));
+  TextStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
+  quiet.outline = 0;
+  quiet.bold = false;
+  wnd->m_noThanks = TextButton(cont, "BtnNoThanks", Place::Center({0, -200}, {560, 120}), "WndGameOver.onClickContinueCancel",
+                               "", [wnd] { wnd->onClickContinueCancel(); }, "No, thanks", quiet)
+                        ->GetObject();
+
+  auto* restart = PillButton(root, "BtnRestart", Place::Center({0, -70}, {660, 180}), "UIProc.onClickSmartRestart", "",
+                             [] { Ui().onClickSmartRestart(); }, "RESTART", Pill(palette::kBlue, palette::kBlueBase, 76));
+  wnd->m_restart = restart->GetObject();
+  return wnd;
+}
+
+wndGameWin* BuildGameWin(eng::Object* layer, const ScreensConfig& config) {
+  auto* wnd = ScreenRoot<wndGameWin>(layer, "wndGameWin");
+  eng::Object* root = wnd->GetObject();
+  wnd->m_defaultSocialUrl = config.socialUrl;
+  Shade(root, Color(0.04f, 0.05f, 0.12f, 0.5f));
+  eng::Object* core = Node(root, "Core", Place::Fill());
+  wnd->m_coreGroup = core->AddComponent<eng::CanvasGroup>();
+
+  Label(core, "Title", Place::Center({0, 640}, {1000, 160}), "LEVEL COMPLETE!", Title(104, palette::kGold));
+  // The coin: a gold disc with a deeper rim and a raised centre.
+  auto* coin = Disc(core, "Coin", Place::Center({-190, 400}, {190, 190}), palette::kGoldDeep);
+  Disc(coin->GetObject(), "Face", Place::Fill(14), palette::kGold);
+  Ring(coin->GetObject(), "Rim", Place::Fill(34), palette::kGoldDeep, 0.16f);
+  wnd->m_coin3D = coin->GetObject();
+  TextStyle coins = Title(150);
+  coins.align = eng::TextAlign::Left;
+  wnd->m_txtCoins = Label(core, "Coins", Place::At({0.5f, 0.5f}, {-70, 400}, {480, 200}, {0, 0.5f}), "0", coins);
+
+  eng::Object* next = Node(core, "GroupNext", Place::Fill());
+  wnd->m_groupNext = next;
+  auto* x2 = PillButton(next, "BtnDouble", Place::Center({0, 60}, {680, 200}), "UIProc.onClickNext", "true",
+                        [] { Ui().onClickNext(true); }, "\u25B6  x2", Pill(palette::kOrange, palette::kOrangeBase, 96));
+  wnd->m_btnDouble = x2->GetObject();
+  TextStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
+  quiet.outline = 0;
+  quiet.bold = false;
+  wnd->m_btnNoThanks = TextButton(next, "BtnNoThanks", Place::Center({0, -140}, {560, 120}), "UIProc.onClickNext", "false",
+                                  [] { Ui().onClickNext(false); }, "No, thanks", quiet)
+                           ->GetObject();
+  eng::Object* doubled = Node(core, "GroupDouble", Place::Fill());
+  doubled->SetActive(false);
+  wnd->m_groupDouble = doubled;
+
+  auto* social = PillButton(core, "BtnInstagram", Place::At(kBottom, {0, 260}, {540, 130}), "wndGameWin.onClickInstagram",
+                            "", [wnd] { wnd->onClickInstagram(); }, "FOLLOW US", Pill(palette::kPink, palette::kPinkBase, 56));
+  wnd->m_instagram = social->GetObject();
+  return wnd;
+}
+
+wndMessage* BuildMessage(eng::Object* layer) {
+  auto* wnd = ScreenRoot<wndMessage>(layer, "wndMessage");
+  eng::Object* root = wnd->GetObject();
+  Shade(root);
+  auto* card = Panel(root, "Card", Place::Center({0, 0}, {880, 560}), palette::kCard, 56);
+  wnd->m_text = Label(card->GetObject(), "Text", Place::At(kTop, {0, -60}, {780, 270}, {0.5f, 1}), "", Body(62));
+  PillButton(card->GetObject(), "BtnOK", Place::At(kBottom, {0, 60}, {380, 150}, {0.5f, 0}), "wndMessage.onClickOK", "",
+             [wnd] { wnd->onClickOK(); }, "OK", Pill(palette::kGreen, palette::kGreenBase, 72));
+  return wnd;
+}
+
+wndLoading* BuildLoading(eng::Object* layer) {
+  auto* wnd = ScreenRoot<wndLoading>(layer, "wndLoading");
+  eng::Object* root = wnd->GetObject();
+  Panel(root, "Back", Place::Fill(), Color(0.30f, 0.22f, 0.62f, 1));
+  Disc(root, "Glow", Place::Center({0, 200}, {1400, 1400}), Color(0.45f, 0.34f, 0.85f, 0.55f));
+  Logo(root, {0, -520});
+  Disc(root, "Ball", Place::Center({0, 80}, {170, 170}), palette::kPink);
+  Label(root, "Loading", Place::At(kBottom, {0, 300}, {900, 110}), "LOADING...", Title(64));
+  return wnd;
+}
+
+Screens BuildScreens(eng::Scene& scene, const ScreensConfig& config) {
+  Screens s;
+  s.canvas = scene.CreateObject("Canvas");
+  s.canvas->SetActive(false);
+  s.canvas->AddComponent<eng::RectTransform>();
+  s.canvas->AddComponent<eng::Canvas>();
+  s.layerHud = Node(s.canvas, "LayerHud", Place::Fill());
+  s.layerScreens = Node(s.canvas, "LayerScreens", Place::Fill());
+  s.layerPopups = Node(s.canvas, "LayerPopups", Place::Fill());
+  s.layerCover = Node(s.canvas, "LayerCover", Place::Fill());
+
+  s.hud = BuildHud(s.layerHud);
+  s.mainMenu = BuildMainMenu(s.layerScreens, config);
+  s.gameOver = BuildGameOver(s.layerScreens);
+  s.gameWin = BuildGameWin(s.layerScreens, config);
+  s.message = BuildMessage(s.layerPopups);
+  s.loading = BuildLoading(s.layerCover);
+  // Nothing under it takes a press until consent is settled.
+  s.gdprLock = Panel(s.layerCover, "GDPRLock", Place::Fill(), Color::Clear())->GetObject();
+
+  s.ui = s.canvas->AddComponent<UIProc>();
+  s.ui->m_gameUI = s.hud;
+  s.ui->m_mainMenu = s.mainMenu;
+  s.ui->m_wndGameOver = s.gameOver;
+  s.ui->m_wndGameWin = s.gameWin;
+  s.ui->m_msg = s.message;
+  s.ui->m_wndLoading = s.loading;
+  s.ui->m_imgGDPRLock = s.gdprLock;
+  return s;
+}
+
+void ActivateScreens(const Screens& screens) { screens.canvas->SetActive(true); }
+
+bool ClickByHandler(const std::string& target, const std::optional<nlohmann::json>& arg) {
+  std::string argText;
+  if (arg) {
+    if (arg->is_boolean())
+      argText = arg->get<bool>() ? "true" : "false";
+    else if (arg->is_number_integer())
+      argText = std::to_string(arg->get<long long>());
+    else if (arg->is_string())
+      argText = arg->get<std::string>();
+    else
+      return false;
+  }
+  eng::UISelectable* s = eng::UISelectable::FindByHandler(target, argText);
+  return s && s->Click();
+}
+
+}  // namespace qp

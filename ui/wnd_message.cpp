@@ -1,0 +1,13 @@
+#include "ui/wnd_message.h"
+
+#include "engine/ui/ui_text.h"
+#include "ui/ui_proc.h"
+
+namespace qp {
+
+void wndMessage::Show(const std::string& message) {
+  Show(true);
+  if (m_text) m_text->SetText(UIProc::Localize(message));
+}
+
+}  // namespace qp
