@@ -218,7 +218,11 @@ struct PhysicsWorld::Impl {
       shape = b.compound.get();
     }
     rb.setCollisionShape(shape);
-    for (ColliderSlot* t : b.triggers) t->proxy.kind = b.proxy.kind;
+    for (ColliderSlot* t : b.triggers) {
+      if (t->proxy.kind == b.proxy.kind) continue;
+      t->proxy.kind = b.proxy.kind;
+      if (t->object) Refilter(t->object.get());
+    }
     ApplySettings(b);
     const btTransform pose = BodyPose(body);
     rb.setWorldTransform(pose);
@@ -762,10 +766,14 @@ void PhysicsWorld::RemoveBody(RigidBody* body) {
 void PhysicsWorld::BodyChanged(RigidBody* body) {
   if (BodySlot* b = body->m_slot.p) {
     if (b->dirty || !b->inWorld) return;  // the rebuild applies the settings
-    m->world.removeRigidBody(b->rb.get());
+    const bool kindChanged = (b->proxy.kind == PhysicsProxy::Kind::Kinematic) != body->m_kinematic;
+    if (kindChanged) {
+      // Bullet sorts bodies into static, kinematic and dynamic when they are added.
+      b->dirty = m->dirty = true;
+      return;
+    }
     m->ApplySettings(*b);
-    m->world.addRigidBody(b->rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    b->rb->activate(true);
+    if (!body->m_kinematic) b->rb->activate(true);
   }
 }
 
