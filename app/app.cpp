@@ -158,7 +158,7 @@ int App::Run(const Options& options) {
   m_loop->AddSystem(m_harness.get());
   m_harness->GetHooks().clock = [this](double s) { m_clock.Shift(s); };
   m_engine = std::make_unique<EngineRuntime>();
-  if (!m_engine->Start(m_options, *m_scene, *m_loop, error)) {
+  if (!m_engine->Start(m_options, m_contentDir, *m_scene, *m_loop, error)) {
     std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
     return 2;
   }

@@ -11,10 +11,13 @@
 namespace qp {
 
 EngineRuntime::~EngineRuntime() {
+  if (m_input && m_inputListener >= 0) m_input->RemoveListener(m_inputListener);
   if (m_loop) {
-    for (eng::System* s : std::initializer_list<eng::System*>{m_input.get(), m_audio.get(), m_physics.get(), m_render.get()})
+    for (eng::System* s : std::initializer_list<eng::System*>{m_input.get(), m_audio.get(), m_physics.get(), m_ui.get(),
+                                                              m_render.get()})
       if (s) m_loop->RemoveSystem(s);
   }
+  m_ui.reset();
   // The renderer's GPU objects go while the context (owned by the window) still exists.
   m_render.reset();
   m_device.reset();
@@ -26,7 +29,8 @@ EngineRuntime::~EngineRuntime() {
   eng::UrlOpener::Instance().SetObserver(nullptr);
 }
 
-bool EngineRuntime::Start(const Options& o, eng::Scene& scene, eng::MainLoop& loop, std::string& error) {
+bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::Scene& scene, eng::MainLoop& loop,
+                          std::string& error) {
   m_loop = &loop;
   m_headless = o.headless;
 
@@ -72,11 +76,32 @@ bool EngineRuntime::Start(const Options& o, eng::Scene& scene, eng::MainLoop& lo
   m_render = std::make_unique<eng::RenderSystem>(*m_device);
   m_render->SetDrawableSize(m_window->DrawableWidth(), m_window->DrawableHeight());
   eng::Overlay::SetDrawableSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
+  m_ui = std::make_unique<eng::UISystem>(contentDir + "/fonts.json");
+  m_ui->SetScreenSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
+
+  // A press with a position goes through the UI's hit test first: a button takes it, anything
+  // else is the play area. The space bar and the harness's press have no position.
+  m_ui->SetPlayAreaHandler([this](const eng::UIPointerEvent& e) {
+    if (e.phase != eng::UIPointerPhase::Down && e.phase != eng::UIPointerPhase::Up) return;
+    if (m_playArea) m_playArea(e.phase == eng::UIPointerPhase::Down);
+  });
+  m_inputListener = m_input->AddListener([this](const eng::PressEvent& e) {
+    if (e.type == eng::PressEvent::Type::Move) return;
+    const bool down = e.type == eng::PressEvent::Type::Down;
+    if (!e.hasPosition) {
+      if (m_playArea) m_playArea(down);
+    } else if (down) {
+      m_ui->PointerDown(e.position.x, e.position.y);
+    } else {
+      m_ui->PointerUp(e.position.x, e.position.y);
+    }
+  });
 
   // Frame order: input first, physics in the fixed steps, the renderer last.
   loop.AddSystem(m_input.get());
   loop.AddSystem(m_audio.get());
   loop.AddSystem(m_physics.get());
+  loop.AddSystem(m_ui.get());
   loop.AddSystem(m_render.get());
   return true;
 }
@@ -86,6 +111,7 @@ void EngineRuntime::Present() {
   m_window->SwapBuffers();
   if (m_window->DrawableWidth() != m_render->DrawableWidth() || m_window->DrawableHeight() != m_render->DrawableHeight()) {
     m_render->SetDrawableSize(m_window->DrawableWidth(), m_window->DrawableHeight());
+    m_ui->SetScreenSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
     eng::DeviceInfo::Instance().ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());
   }
 }

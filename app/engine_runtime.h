@@ -14,6 +14,7 @@
 #include "engine/platform/platform_window.h"
 #include "engine/render/render_device.h"
 #include "engine/render/render_system.h"
+#include "engine/ui/ui_system.h"
 
 namespace qp {
 
@@ -26,7 +27,8 @@ class EngineRuntime {
 
   // Opens everything and registers the systems with the loop. False with a reason when a
   // window was asked for and none could be opened.
-  bool Start(const Options& options, eng::Scene& scene, eng::MainLoop& loop, std::string& error);
+  bool Start(const Options& options, const std::string& contentDir, eng::Scene& scene, eng::MainLoop& loop,
+             std::string& error);
 
   bool Headless() const { return m_headless; }
   eng::PlatformWindow& Window() { return *m_window; }
@@ -34,6 +36,10 @@ class EngineRuntime {
   eng::RenderSystem& Render() { return *m_render; }
   eng::PhysicsWorld& Physics() { return *m_physics; }
   eng::AudioSystem& Audio() { return *m_audio; }
+  eng::UISystem& UI() { return *m_ui; }
+
+  // Who hears presses of the play area (a press that hit no button): true down, false up.
+  void SetPlayArea(std::function<void(bool pressed)> handler) { m_playArea = std::move(handler); }
 
   // Windowed: hands the finished frame to the screen and follows the drawable's size.
   void Present();
@@ -48,6 +54,9 @@ class EngineRuntime {
   std::unique_ptr<eng::AudioDevice> m_audioDevice;
   std::unique_ptr<eng::AudioSystem> m_audio;
   std::unique_ptr<eng::PhysicsWorld> m_physics;
+  std::unique_ptr<eng::UISystem> m_ui;
+  std::function<void(bool)> m_playArea;
+  int m_inputListener = -1;
 };
 
 }  // namespace qp
