@@ -35,6 +35,8 @@ class RemoteCompleter : public eng::Component {
 }  // namespace
 
 App::~App() {
+  m_services.reset();
+  m_engine.reset();
   m_loop.reset();
   m_scene.reset();
   m_remote.reset();
@@ -155,10 +157,18 @@ int App::Run(const Options& options) {
   m_harness = std::make_unique<Harness>(std::move(script));
   m_loop->AddSystem(m_harness.get());
   m_harness->GetHooks().clock = [this](double s) { m_clock.Shift(s); };
+  m_engine = std::make_unique<EngineRuntime>();
+  if (!m_engine->Start(m_options, m_contentDir, *m_scene, *m_loop, error)) {
+    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
+    return 2;
+  }
+  m_harness->GetHooks().press = [this](bool down) { m_engine->GetInput().InjectPress(down); };
   if (!SetUpRemoteConfig(error)) {
     std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
     return 2;
   }
+  m_services = std::make_unique<GameServices>(GameServices::Deps{
+      m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});
 
   Loop();
   return 0;
@@ -167,15 +177,34 @@ int App::Run(const Options& options) {
 void App::Loop() {
   using Clock = std::chrono::steady_clock;
   const auto wallStart = Clock::now();
-  const float dt = float(m_options.frameDt);
-  while (eng::Time::GameTime() + 1e-9 < m_options.seconds && !m_harness->QuitRequested()) {
+  auto last = wallStart;
+  const bool headless = m_engine->Headless();
+  const bool timed = headless || m_options.secondsGiven;
+  int frame = 0;
+  while (!m_harness->QuitRequested() && !m_engine->Window().QuitRequested()) {
+    if (timed && eng::Time::GameTime() + 1e-9 >= m_options.seconds) break;
+    float dt = float(m_options.frameDt);
+    if (!headless) {
+      const auto now = Clock::now();
+      // Real time between frames, capped so a stall (a dragged window) is not one huge step.
+      dt = std::min(0.1f, float(std::chrono::duration<double>(now - last).count()));
+      last = now;
+      if (m_engine->Window().IsMinimised()) dt = 0;  // paused while minimised
+    }
     m_loop->Frame(dt);
-    m_stats.AddFrame(m_loop->LastSimulationSeconds(), 0);
+    ++frame;
+    m_stats.AddFrame(m_loop->LastSimulationSeconds(), m_engine->Render().LastFrameDrawCalls());
+    if (!m_options.screenshot.empty() && frame == m_options.frames) {
+      if (!m_engine->Render().SaveScreenshot(m_options.screenshot))
+        std::fprintf(stderr, "quarrypop: could not write the screenshot %s\n", m_options.screenshot.c_str());
+      break;
+    }
+    m_engine->Present();
   }
   if (m_options.stats) {
     m_stats.SetPeakObjects(m_scene->PeakObjectCount());
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-    std::printf("%s\n", m_stats.ToJson(eng::Time::GameTime(), wall, false).c_str());
+    std::printf("%s\n", m_stats.ToJson(eng::Time::GameTime(), wall, !headless).c_str());
     std::fflush(stdout);
   }
 }

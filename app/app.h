@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "app/engine_runtime.h"
+#include "app/game_services.h"
 #include "app/harness.h"
 #include "app/options.h"
 #include "app/run_stats.h"
@@ -44,6 +46,8 @@ class App {
   std::unique_ptr<eng::Scene> m_scene;
   std::unique_ptr<eng::MainLoop> m_loop;
   std::unique_ptr<Harness> m_harness;
+  std::unique_ptr<EngineRuntime> m_engine;
+  std::unique_ptr<GameServices> m_services;
   RunStats m_stats;
 };
 

@@ -61,7 +61,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       {"--device-model", str(o.deviceModel)},
       {"--screenshot", str(o.screenshot)},
       {"--content", str(o.contentDir)},
-      {"--seconds", [&](const std::string& v) { return ParseDouble(v, o.seconds) && o.seconds >= 0; }},
+      {"--seconds", [&](const std::string& v) { o.secondsGiven = true; return ParseDouble(v, o.seconds) && o.seconds >= 0; }},
       {"--ad-seconds", [&](const std::string& v) { return ParseDouble(v, o.adSeconds) && o.adSeconds >= 0; }},
       {"--frame-dt", [&](const std::string& v) { return ParseDouble(v, o.frameDt) && o.frameDt > 0 && o.frameDt <= 1; }},
       {"--seed", [&](const std::string& v) { long long n; if (!ParseInt(v, 0, 0xFFFFFFFFll, n)) return false; o.seed = uint32_t(n); return true; }},

@@ -15,6 +15,7 @@ struct Options {
   std::string scriptFile;
   std::string traceFile;      // "-" is standard output
   double seconds = 600;
+  bool secondsGiven = false;  // a window runs until closed unless --seconds is given
   std::optional<uint32_t> seed;
   std::string now;            // YYYY-MM-DDTHH:MM:SS, empty: the system clock
   std::string lang;           // localization table name, empty: from the environment

@@ -61,8 +61,6 @@ struct ColliderSlot {
   BodySlot* body = nullptr;  // the body it moves with
   btTransform localToBody = btTransform::getIdentity();
   Object* seenParent = nullptr;
-  uint32_t seenVersion = 0;
-  int seenLayer = 0;
   bool dirty = true;  // to be attached (again) before the next step
 };
 

@@ -92,9 +92,17 @@ struct PhysicsWorld::Impl {
   PhysicsWorld* owner = nullptr;
 
   std::vector<std::unique_ptr<ColliderSlot>> colliders;
+  // Per collider, densely packed: what the step polls (same index as `colliders`).
+  struct Watch {
+    const Object* object;
+    uint32_t version;
+    int layer;
+  };
+  std::vector<Watch> watches;
   std::vector<std::unique_ptr<BodySlot>> bodies;
   bool dirty = false;
   std::vector<Touch> touching;  // sorted, after the last step
+  std::vector<Ref<Component>> scratchComponents;  // reused by Deliver
   int callbacks = 0;
 
   Impl() {
@@ -140,8 +148,7 @@ struct PhysicsWorld::Impl {
     Collider& c = *s.collider;
     Object* obj = c.GetObject();
     s.seenParent = obj->Parent();
-    s.seenVersion = c.GetTransform().Version();
-    s.seenLayer = obj->Layer();
+    watches[s.index] = {obj, c.GetTransform().Version(), obj->Layer()};
     BodySlot* body = FindBody(c);
     s.body = body;
     if (body && !c.IsTrigger()) {
@@ -161,7 +168,7 @@ struct PhysicsWorld::Impl {
     s.proxy.trigger = c.IsTrigger();
     s.proxy.collider = &c;
     s.proxy.body = body;
-    s.proxy.layer = s.seenLayer;
+    s.proxy.layer = obj->Layer();
     s.proxy.kind = body ? body->proxy.kind : PhysicsProxy::Kind::Static;
     s.object = std::make_unique<btCollisionObject>();
     s.object->setCollisionShape(s.built.shape.get());
@@ -211,7 +218,11 @@ struct PhysicsWorld::Impl {
       shape = b.compound.get();
     }
     rb.setCollisionShape(shape);
-    for (ColliderSlot* t : b.triggers) t->proxy.kind = b.proxy.kind;
+    for (ColliderSlot* t : b.triggers) {
+      if (t->proxy.kind == b.proxy.kind) continue;
+      t->proxy.kind = b.proxy.kind;
+      if (t->object) Refilter(t->object.get());
+    }
     ApplySettings(b);
     const btTransform pose = BodyPose(body);
     rb.setWorldTransform(pose);
@@ -321,14 +332,18 @@ struct PhysicsWorld::Impl {
 
   // Moved transforms, changed scales and layers go into Bullet.
   void PushTransforms() {
-    for (auto& sp : colliders) {
-      ColliderSlot& s = *sp;
+    for (size_t i = 0; i < watches.size(); ++i) {
+      Watch& w = watches[i];
+      const uint32_t version = w.object->GetTransform().Version();
+      const int layer = w.object->Layer();
+      if (version == w.version && layer == w.layer) continue;
+      ColliderSlot& s = *colliders[i];
       if (s.dirty) continue;
+      w.layer = layer;
       Collider& c = *s.collider;
       Object* obj = c.GetObject();
-      const uint32_t version = c.GetTransform().Version();
-      if (version != s.seenVersion) {
-        s.seenVersion = version;
+      if (version != w.version) {
+        w.version = version;
         if (obj->Parent() != s.seenParent) {
           // Reparented: the collider may belong to another body now.
           Detach(s);
@@ -360,8 +375,8 @@ struct PhysicsWorld::Impl {
           }
         }
       }
-      if (s.object && obj->Layer() != s.seenLayer) {
-        s.seenLayer = s.proxy.layer = obj->Layer();
+      if (s.object && layer != s.proxy.layer) {
+        s.proxy.layer = layer;
         Refilter(s.object.get());
       }
     }
@@ -553,16 +568,18 @@ struct PhysicsWorld::Impl {
     contact.point = point;
     contact.normal = normal;
     contact.relativeVelocity = VelocityOf(*that) - VelocityOf(*self);
-    std::vector<Object*> targets{self->GetObject()};
+    Ref<Object> targets[2] = {self->GetObject(), nullptr};
     if (const BodySlot* b = self->m_slot.p->body; b && b->body->GetObject() != self->GetObject())
-      targets.push_back(b->body->GetObject());
-    std::vector<Ref<Object>> targetRefs(targets.begin(), targets.end());
+      targets[1] = b->body->GetObject();
     int sent = 0;
-    for (const Ref<Object>& target : targetRefs) {
+    for (const Ref<Object>& target : targets) {
       if (!target) continue;
-      std::vector<Ref<Component>> comps;
+      // A callback may add or destroy components: go over the ones there now, and skip the dead.
+      std::vector<Ref<Component>>& comps = scratchComponents;
+      comps.clear();
       for (const auto& c : target->Components()) comps.emplace_back(c.get());
-      for (const Ref<Component>& rc : comps) {
+      for (size_t i = 0; i < comps.size(); ++i) {
+        const Ref<Component> rc = comps[i];
         if (!BothInPlay(own, other)) return sent;
         Component* c = rc.Get();
         if (!c) continue;
@@ -674,6 +691,7 @@ void PhysicsWorld::AddCollider(Collider* collider) {
   slot->index = m->colliders.size();
   collider->m_slot.p = slot.get();
   m->colliders.push_back(std::move(slot));
+  m->watches.push_back({collider->GetObject(), 0, 0});
   m->dirty = true;
 }
 
@@ -685,8 +703,10 @@ void PhysicsWorld::RemoveCollider(Collider* collider) {
   collider->m_slot.p = nullptr;
   const size_t i = s->index;
   std::swap(m->colliders[i], m->colliders.back());
+  std::swap(m->watches[i], m->watches.back());
   m->colliders[i]->index = i;
   m->colliders.pop_back();
+  m->watches.pop_back();
 }
 
 void PhysicsWorld::ColliderChanged(Collider* collider, bool shapeChanged) {
@@ -746,10 +766,14 @@ void PhysicsWorld::RemoveBody(RigidBody* body) {
 void PhysicsWorld::BodyChanged(RigidBody* body) {
   if (BodySlot* b = body->m_slot.p) {
     if (b->dirty || !b->inWorld) return;  // the rebuild applies the settings
-    m->world.removeRigidBody(b->rb.get());
+    const bool kindChanged = (b->proxy.kind == PhysicsProxy::Kind::Kinematic) != body->m_kinematic;
+    if (kindChanged) {
+      // Bullet sorts bodies into static, kinematic and dynamic when they are added.
+      b->dirty = m->dirty = true;
+      return;
+    }
     m->ApplySettings(*b);
-    m->world.addRigidBody(b->rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    b->rb->activate(true);
+    if (!body->m_kinematic) b->rb->activate(true);
   }
 }
 

@@ -54,7 +54,7 @@ class PhysicsWorld : public System {
   void ColliderChanged(Collider* collider, bool shapeChanged = false);
   void AddBody(RigidBody* body);
   void RemoveBody(RigidBody* body);
-  void BodyChanged(RigidBody* body);  // kinematic flag or mass: rebuilt before the next step
+  void BodyChanged(RigidBody* body);  // settings apply at once; a new kinematic flag before the next step
   void RefilterAll();
 
  private:

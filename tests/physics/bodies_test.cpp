@@ -150,4 +150,17 @@ TEST(Bodies, ConvexHullBodyRestsOnAStaticMesh) {
       << "scaled to 1 x 1 x 1 by the world scale";
 }
 
+TEST(Bodies, KinematicFlagHoldsTheBodyUntilItIsDynamicAgain) {
+  Rig rig;
+  Object* ball = rig.Ball("ball", {0, 5, 0}, 0.2f);
+  auto* rb = ball->GetComponent<RigidBody>();
+  rb->SetKinematic(true);
+  rig.Frames(12);
+  EXPECT_EQ(ball->GetTransform().Position(), Vec3(0, 5, 0));
+  rb->SetKinematic(false);
+  rig.Frames(12);
+  EXPECT_LT(ball->GetTransform().Position().y, 4.9f);
+  EXPECT_LT(rb->Velocity().y, -1);
+}
+
 }  // namespace

@@ -1,0 +1,119 @@
+#include "app/engine_runtime.h"
+
+#include "engine/core/log.h"
+#include "engine/core/trace.h"
+#include "engine/platform/device_info.h"
+#include "engine/platform/url_opener.h"
+#include "engine/render/gl_device.h"
+#include "engine/render/null_device.h"
+#include "engine/render/overlay.h"
+
+namespace qp {
+
+EngineRuntime::~EngineRuntime() {
+  if (m_input && m_inputListener >= 0) m_input->RemoveListener(m_inputListener);
+  if (m_loop) {
+    for (eng::System* s : std::initializer_list<eng::System*>{m_input.get(), m_audio.get(), m_physics.get(), m_ui.get(),
+                                                              m_render.get()})
+      if (s) m_loop->RemoveSystem(s);
+  }
+  m_ui.reset();
+  // The renderer's GPU objects go while the context (owned by the window) still exists.
+  m_render.reset();
+  m_device.reset();
+  m_physics.reset();
+  m_audio.reset();
+  m_audioDevice.reset();
+  m_input.reset();
+  m_window.reset();
+  eng::UrlOpener::Instance().SetObserver(nullptr);
+}
+
+bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::Scene& scene, eng::MainLoop& loop,
+                          std::string& error) {
+  m_loop = &loop;
+  m_headless = o.headless;
+
+  auto& device = eng::DeviceInfo::Instance();
+  device.LoadFromEnvironment();
+  if (o.screenGiven) device.SetScreenSize(o.screenWidth, o.screenHeight);
+  device.SetDpi(float(o.dpi));
+  device.SetDeviceModel(o.deviceModel);
+  if (!o.lang.empty() && device.ApplyOption("--lang", o.lang, &error) == eng::DeviceInfo::OptionResult::Invalid)
+    return false;
+
+  auto& urls = eng::UrlOpener::Instance();
+  if (m_headless) urls.SetMode(eng::UrlOpener::Mode::Record);
+  urls.SetObserver([](const std::string& address, bool opened) {
+    eng::Trace::Emit("url", {{"address", address}, {"opened", opened}});
+  });
+
+  if (m_headless) {
+    m_window = eng::PlatformWindow::CreateNull(device.ScreenWidth(), device.ScreenHeight());
+    m_device = std::make_unique<eng::NullDevice>();
+    m_audioDevice = eng::AudioDevice::OpenNull();
+  } else {
+    eng::WindowConfig config;
+    m_window = eng::PlatformWindow::Create(config);
+    if (!m_window) {
+      error = "cannot open a window with an OpenGL 3.3 context (no display?); try --headless";
+      return false;
+    }
+    auto gl = std::make_unique<eng::GlDevice>();
+    if (!gl->Ok()) {
+      error = "the OpenGL context lacks what the renderer needs (see the log line above)";
+      return false;
+    }
+    m_device = std::move(gl);
+    m_audioDevice = eng::AudioDevice::Open();
+    device.ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());
+  }
+
+  m_input = std::make_unique<eng::Input>();
+  m_input->SetWindow(m_window.get());
+  m_audio = std::make_unique<eng::AudioSystem>(*m_audioDevice);
+  m_physics = std::make_unique<eng::PhysicsWorld>(scene);
+  m_render = std::make_unique<eng::RenderSystem>(*m_device);
+  m_render->SetDrawableSize(m_window->DrawableWidth(), m_window->DrawableHeight());
+  eng::Overlay::SetDrawableSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
+  m_ui = std::make_unique<eng::UISystem>(contentDir + "/fonts.json");
+  m_ui->SetScreenSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
+
+  // A press with a position goes through the UI's hit test first: a button takes it, anything
+  // else is the play area. The space bar and the harness's press have no position.
+  m_ui->SetPlayAreaHandler([this](const eng::UIPointerEvent& e) {
+    if (e.phase != eng::UIPointerPhase::Down && e.phase != eng::UIPointerPhase::Up) return;
+    if (m_playArea) m_playArea(e.phase == eng::UIPointerPhase::Down);
+  });
+  m_inputListener = m_input->AddListener([this](const eng::PressEvent& e) {
+    if (e.type == eng::PressEvent::Type::Move) return;
+    const bool down = e.type == eng::PressEvent::Type::Down;
+    if (!e.hasPosition) {
+      if (m_playArea) m_playArea(down);
+    } else if (down) {
+      m_ui->PointerDown(e.position.x, e.position.y);
+    } else {
+      m_ui->PointerUp(e.position.x, e.position.y);
+    }
+  });
+
+  // Frame order: input first, physics in the fixed steps, the renderer last.
+  loop.AddSystem(m_input.get());
+  loop.AddSystem(m_audio.get());
+  loop.AddSystem(m_physics.get());
+  loop.AddSystem(m_ui.get());
+  loop.AddSystem(m_render.get());
+  return true;
+}
+
+void EngineRuntime::Present() {
+  if (m_headless) return;
+  m_window->SwapBuffers();
+  if (m_window->DrawableWidth() != m_render->DrawableWidth() || m_window->DrawableHeight() != m_render->DrawableHeight()) {
+    m_render->SetDrawableSize(m_window->DrawableWidth(), m_window->DrawableHeight());
+    m_ui->SetScreenSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
+    eng::DeviceInfo::Instance().ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());
+  }
+}
+
+}  // namespace qp
