@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
+#include "ui/ui_proc.h"
 
 namespace qp {
 namespace {
@@ -169,6 +170,10 @@ int App::Run(const Options& options) {
   }
   m_services = std::make_unique<GameServices>(GameServices::Deps{
       m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});
+  m_screens = BuildScreens(*m_scene, ScreensConfig::FromSettings(m_settings));
+  m_screens.ui->m_hooks.startAnalytics = [this] { m_services->StartOutsideServices(); };
+  m_harness->GetHooks().click = ClickByHandler;
+  ActivateScreens(m_screens);
 
   Loop();
   return 0;

@@ -54,6 +54,10 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
     m_audioDevice = eng::AudioDevice::OpenNull();
   } else {
     eng::WindowConfig config;
+    if (o.screenGiven) {
+      config.width = o.screenWidth;
+      config.height = o.screenHeight;
+    }
     m_window = eng::PlatformWindow::Create(config);
     if (!m_window) {
       error = "cannot open a window with an OpenGL 3.3 context (no display?); try --headless";

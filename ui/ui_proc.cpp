@@ -73,9 +73,13 @@ void UIProc::onConsentConfirmed() {
   if (m_hooks.adsUserConsent) m_hooks.adsUserConsent(consent);
   if (m_hooks.adsCommand) m_hooks.adsCommand("set_restricted_user_false");
   if (m_hooks.adsInit) m_hooks.adsInit();
-  Analytics::Initialize();
-  FireBaseMan::Init();
-  FBMan::Instance().InitFB();
+  if (m_hooks.startAnalytics) {
+    m_hooks.startAnalytics();
+  } else {
+    Analytics::Initialize();
+    FireBaseMan::Init();
+    FBMan::Instance().InitFB();
+  }
   m_wndLoading->Hide(0.3f);
   if (m_imgGDPRLock) m_imgGDPRLock->SetActive(false);
 }

@@ -65,6 +65,9 @@ class UIProc : public eng::Component {
     std::function<void(const std::string& cmd)> adsCommand;
     std::function<void(bool consent)> adsUserConsent;
     Callback adsInit;  // ADs.Init(ADType.All, true)
+    // Analytics.Initialize(), FireBaseMan.Init(), FBMan.Instance.InitFB() as the app runs them
+    // (once per launch); without it UIProc makes the three calls itself.
+    Callback startAnalytics;
     // UserConsentManager.Instance: HandleGdpr(onConfirmed) and HasUserConsent.
     std::function<void(Callback onConfirmed)> handleGdpr;
     std::function<bool()> hasUserConsent;

@@ -77,10 +77,10 @@ void Logo(eng::Object* parent, Vec2 pos) {
 // grey track with the knob on the left shown while the toggle is on (muted).
 eng::UIToggle* MuteSwitch(eng::Object* row, const std::string& handler, std::function<void()> onChange) {
   eng::Object* sw = Node(row, "Switch", Place::At({1, 0.5f}, {-36, 0}, {168, 84}, {1, 0.5f}));
-  Panel(sw, "Track", Place::Fill(), palette::kGreen, -1);
+  Panel(sw, "Track", Place::Fill(), palette::kGreen, 42);
   Disc(sw, "Knob", Place::At({1, 0.5f}, {-8, 0}, {68, 68}, {1, 0.5f}), Color::White());
   eng::Object* muted = Node(sw, "Muted", Place::Fill());
-  Panel(muted, "Track", Place::Fill(), palette::kMuted, -1);
+  Panel(muted, "Track", Place::Fill(), palette::kMuted, 42);
   Disc(muted, "Knob", Place::At(kLeft, {8, 0}, {68, 68}, {0, 0.5f}), Color::White());
   auto* toggle = sw->AddComponent<eng::UIToggle>();
   toggle->SetHandler(handler);
@@ -90,15 +90,26 @@ eng::UIToggle* MuteSwitch(eng::Object* row, const std::string& handler, std::fun
 }
 
 eng::Object* SettingsRow(eng::Object* panel, const char* name, float y, const std::string& icon, const std::string& text) {
-  eng::Object* row = Node(panel, name, Place::At(kTop, {0, y}, {600, 110}, {0.5f, 1}));
+  eng::Object* row = Node(panel, name, Place::At(kTop, {0, y}, {660, 110}, {0.5f, 1}));
   TextStyle iconStyle = Body(60, palette::kBlue);
   iconStyle.font = "Symbols";
   iconStyle.bold = false;
   Label(row, "Icon", Place::At(kLeft, {36, 0}, {80, 90}, {0, 0.5f}), icon, iconStyle);
   TextStyle label = Body(50);
   label.align = eng::TextAlign::Left;
-  Label(row, "Label", Place::At(kLeft, {130, 0}, {270, 90}, {0, 0.5f}), text, label);
+  Label(row, "Label", Place::At(kLeft, {124, 0}, {300, 90}, {0, 0.5f}), text, label);
   return row;
+}
+
+// A cog drawn from shapes: eight rounded teeth around a thick ring.
+void GearIcon(eng::Object* parent, float size, Color color) {
+  eng::Object* icon = Node(parent, "Gear", Place::Center({0, 0}, {size, size}));
+  for (int i = 0; i < 8; ++i) {
+    eng::Object* arm = Node(icon, "Arm", Place::Center({0, 0}, {size, size}));
+    arm->GetTransform().SetLocalRotation(eng::Quat(eng::Vec3(0, 0, glm::radians(45.0f * i))));
+    Panel(arm, "Tooth", Place::At(kTop, {0, 0}, {size * 0.22f, size * 0.3f}, {0.5f, 1}), color, size * 0.05f);
+  }
+  Ring(icon, "Ring", Place::Center({0, 0}, {size * 0.78f, size * 0.78f}), color, 0.55f);
 }
 
 }  // namespace
@@ -173,27 +184,24 @@ WndMainMenu* BuildMainMenu(eng::Object* layer, const ScreensConfig& config) {
   badge->GetObject()->SetActive(false);
   menu->m_btnShopIcon = badge->GetObject();
 
-  ButtonStyle round = Pill(Color::White(), palette::kCardLine, 80);
-  round.text.color = palette::kInk;
-  round.text.outline = 0;
-  round.text.bold = false;
-  round.text.font = "Symbols";
+  ButtonStyle round = Pill(Color::White(), palette::kCardLine);
   round.depth = 10;
-  PillButton(root, "BtnSettings", Place::At(kTopLeft, {110, -420}, {136, 136}), "WndMainMenu.onClickSettings", "",
-             [menu] { menu->onClickSettings(); }, "\u2699", round);
+  auto* gear = PillButton(root, "BtnSettings", Place::At(kTopLeft, {110, -420}, {136, 136}), "WndMainMenu.onClickSettings",
+                          "", [menu] { menu->onClickSettings(); }, "", round);
+  GearIcon(FaceOf(gear), 84, palette::kInk);
 
-  auto* panel = Panel(root, "Settings", Place::At(kTopLeft, {60, -510}, {600, 560}, {0, 1}), palette::kCard, 44);
+  auto* panel = Panel(root, "Settings", Place::At(kTopLeft, {50, -510}, {660, 560}, {0, 1}), palette::kCard, 44);
   eng::Object* settings = panel->GetObject();
   menu->m_settings = settings;
   eng::Object* sound = SettingsRow(settings, "Sound", -30, "\u266A", "SOUND");
   menu->m_sfxMute = MuteSwitch(sound, "WndMainMenu.onClickMute", [menu] { menu->onClickMute(); });
-  Panel(settings, "Line1", Place::At(kTop, {0, -146}, {520, 4}), palette::kCardLine);
+  Panel(settings, "Line1", Place::At(kTop, {0, -146}, {580, 4}), palette::kCardLine);
   eng::Object* vibro = SettingsRow(settings, "Vibration", -162, "\u2248", "VIBRATION");
   menu->m_vibroMute = MuteSwitch(vibro, "WndMainMenu.onClickVibro", [menu] { menu->onClickVibro(); });
-  PillButton(settings, "BtnRate", Place::At(kTop, {0, -300}, {520, 110}, {0.5f, 1}), "WndMainMenu.onClickRateUS", "",
-             [menu] { menu->onClickRateUS(); }, "RATE US", Pill(palette::kOrange, palette::kOrangeBase, 52));
-  auto* info = PillButton(settings, "BtnInfo", Place::At(kTop, {0, -430}, {520, 110}, {0.5f, 1}), "WndMainMenu.onClickInfo",
-                          "", [menu] { menu->onClickInfo(); }, "INFO", Pill(palette::kBlue, palette::kBlueBase, 52));
+  PillButton(settings, "BtnRate", Place::At(kTop, {0, -300}, {580, 110}, {0.5f, 1}), "WndMainMenu.onClickRateUS", "",
+             [menu] { menu->onClickRateUS(); }, "RATE US", Pill(palette::kOrange, palette::kOrangeBase, 56));
+  auto* info = PillButton(settings, "BtnInfo", Place::At(kTop, {0, -430}, {580, 110}, {0.5f, 1}), "WndMainMenu.onClickInfo",
+                          "", [menu] { menu->onClickInfo(); }, "INFO", Pill(palette::kBlue, palette::kBlueBase, 56));
   menu->m_btnSettInfo = info->GetObject();
   settings->SetActive(false);
   return menu;
@@ -203,11 +211,11 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
   auto* wnd = ScreenRoot<WndGameOver>(layer, "WndGameOver");
   eng::Object* root = wnd->GetObject();
   Shade(root);
-  Label(root, "Title", Place::Center({0, 640}, {1000, 160}), "GAME OVER", Title(120, palette::kPink));
-  wnd->m_txtScores = Label(root, "Score", Place::Center({0, 450}, {1000, 140}), "", Title(100));
-  wnd->m_txtBest = Label(root, "Best", Place::Center({0, 330}, {1000, 100}), "", Title(64, palette::kGold));
+  Label(root, "Title", Place::Center({0, 560}, {1000, 160}), "GAME OVER", Title(120, palette::kPink));
+  wnd->m_txtScores = Label(root, "Score", Place::Center({0, 380}, {1000, 140}), "", Title(100));
+  wnd->m_txtBest = Label(root, "Best", Place::Center({0, 262}, {1000, 100}), "", Title(64, palette::kGold));
 
-  eng::Object* cont = Node(root, "Continue", Place::Center({0, -60}, {1000, 640}));
+  eng::Object* cont = Node(root, "Continue", Place::Center({0, -170}, {1000, 640}));
   wnd->m_continue = cont;
   Ring(cont, "TimerRing", Place::At(kTop, {0, -10}, {220, 220}, {0.5f, 1}), Color::White(), 0.14f);
   wnd->m_txtTimer = Label(cont, "Timer", Place::At(kTop, {0, -10}, {220, 220}, {0.5f, 1}), "", Title(120));
@@ -220,7 +228,7 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
                                "", [wnd] { wnd->onClickContinueCancel(); }, "No, thanks", quiet)
                         ->GetObject();
 
-  auto* restart = PillButton(root, "BtnRestart", Place::Center({0, -70}, {660, 180}), "UIProc.onClickSmartRestart", "",
+  auto* restart = PillButton(root, "BtnRestart", Place::Center({0, -160}, {660, 180}), "UIProc.onClickSmartRestart", "",
                              [] { Ui().onClickSmartRestart(); }, "RESTART", Pill(palette::kBlue, palette::kBlueBase, 76));
   wnd->m_restart = restart->GetObject();
   return wnd;
@@ -234,25 +242,25 @@ wndGameWin* BuildGameWin(eng::Object* layer, const ScreensConfig& config) {
   eng::Object* core = Node(root, "Core", Place::Fill());
   wnd->m_coreGroup = core->AddComponent<eng::CanvasGroup>();
 
-  Label(core, "Title", Place::Center({0, 640}, {1000, 160}), "LEVEL COMPLETE!", Title(104, palette::kGold));
+  Label(core, "Title", Place::Center({0, 560}, {1000, 160}), "LEVEL COMPLETE!", Title(104, palette::kGold));
   // The coin: a gold disc with a deeper rim and a raised centre.
-  auto* coin = Disc(core, "Coin", Place::Center({-190, 400}, {190, 190}), palette::kGoldDeep);
+  auto* coin = Disc(core, "Coin", Place::Center({-190, 330}, {190, 190}), palette::kGoldDeep);
   Disc(coin->GetObject(), "Face", Place::Fill(14), palette::kGold);
   Ring(coin->GetObject(), "Rim", Place::Fill(34), palette::kGoldDeep, 0.16f);
   wnd->m_coin3D = coin->GetObject();
   TextStyle coins = Title(150);
   coins.align = eng::TextAlign::Left;
-  wnd->m_txtCoins = Label(core, "Coins", Place::At({0.5f, 0.5f}, {-70, 400}, {480, 200}, {0, 0.5f}), "0", coins);
+  wnd->m_txtCoins = Label(core, "Coins", Place::At({0.5f, 0.5f}, {-70, 330}, {480, 200}, {0, 0.5f}), "0", coins);
 
   eng::Object* next = Node(core, "GroupNext", Place::Fill());
   wnd->m_groupNext = next;
-  auto* x2 = PillButton(next, "BtnDouble", Place::Center({0, 60}, {680, 200}), "UIProc.onClickNext", "true",
+  auto* x2 = PillButton(next, "BtnDouble", Place::Center({0, -20}, {680, 200}), "UIProc.onClickNext", "true",
                         [] { Ui().onClickNext(true); }, "\u25B6  x2", Pill(palette::kOrange, palette::kOrangeBase, 96));
   wnd->m_btnDouble = x2->GetObject();
   TextStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
-  wnd->m_btnNoThanks = TextButton(next, "BtnNoThanks", Place::Center({0, -140}, {560, 120}), "UIProc.onClickNext", "false",
+  wnd->m_btnNoThanks = TextButton(next, "BtnNoThanks", Place::Center({0, -220}, {560, 120}), "UIProc.onClickNext", "false",
                                   [] { Ui().onClickNext(false); }, "No, thanks", quiet)
                            ->GetObject();
   eng::Object* doubled = Node(core, "GroupDouble", Place::Fill());
@@ -280,9 +288,10 @@ wndLoading* BuildLoading(eng::Object* layer) {
   auto* wnd = ScreenRoot<wndLoading>(layer, "wndLoading");
   eng::Object* root = wnd->GetObject();
   Panel(root, "Back", Place::Fill(), Color(0.30f, 0.22f, 0.62f, 1));
-  Disc(root, "Glow", Place::Center({0, 200}, {1400, 1400}), Color(0.45f, 0.34f, 0.85f, 0.55f));
+  Disc(root, "Glow", Place::Center({0, 200}, {1500, 1500}), Color(0.45f, 0.34f, 0.85f, 0.35f));
   Logo(root, {0, -520});
-  Disc(root, "Ball", Place::Center({0, 80}, {170, 170}), palette::kPink);
+  Disc(root, "Ball", Place::Center({0, -180}, {170, 170}), palette::kPink);
+  Disc(root, "BallShine", Place::Center({-34, -146}, {46, 46}), Color(1, 1, 1, 0.45f));
   Label(root, "Loading", Place::At(kBottom, {0, 300}, {900, 110}), "LOADING...", Title(64));
   return wnd;
 }

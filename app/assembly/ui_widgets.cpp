@@ -68,7 +68,7 @@ eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Pl
   base->SetRaycastTarget(true);
   auto* button = root->AddComponent<eng::UIButton>(std::move(onClick), handler);
   button->SetHandler(handler, handlerArg);
-  if (!text.empty()) Label(face->GetObject(), "Label", Place::Fill(24), text, style.text);
+  if (!text.empty()) Label(face->GetObject(), "Label", {{0, 0}, {1, 1}, {0, 0}, {-2 * radius, -8}}, text, style.text);
   return button;
 }
 

@@ -28,7 +28,7 @@ inline constexpr eng::Color kPink{1.00f, 0.30f, 0.50f, 1};
 inline constexpr eng::Color kPinkBase{0.78f, 0.14f, 0.34f, 1};
 inline constexpr eng::Color kGold{1.00f, 0.82f, 0.20f, 1};
 inline constexpr eng::Color kGoldDeep{0.93f, 0.60f, 0.08f, 1};
-inline constexpr eng::Color kCard{1, 1, 1, 0.97f};
+inline constexpr eng::Color kCard{0.98f, 0.98f, 1.0f, 1};
 inline constexpr eng::Color kCardLine{0.90f, 0.92f, 0.97f, 1};
 inline constexpr eng::Color kMuted{0.62f, 0.65f, 0.74f, 1};
 inline constexpr eng::Color kDim{0.04f, 0.05f, 0.12f, 0.62f};

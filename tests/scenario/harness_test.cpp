@@ -75,14 +75,14 @@ TEST(HarnessTest, QuitEndsTheRunAndUnknownClicksAreIgnored) {
 
 TEST(HarnessTest, PresetIsTypedIntoTheStoreAndABadPresetWritesNothing) {
   HarnessRun h;
-  const std::string preset = h.WriteFile("p.json", R"({"curr_level": 7, "init_ads_delay": 1.5, "big": 1e3, "name": "x"})");
+  const std::string preset = h.WriteFile("p.json", R"({"curr_level": 7, "preset_float": 1.5, "big": 1e3, "name": "x"})");
   auto r = h.Run({"--seconds", "0.1", "--preset", preset});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   {
     eng::KeyValueStore store;
     ASSERT_TRUE(store.Open(h.DataDir() + "/store.db"));
     EXPECT_EQ(store.Get("curr_level"), eng::KeyValueStore::Value(int32_t(7)));
-    EXPECT_EQ(store.Get("init_ads_delay"), eng::KeyValueStore::Value(1.5f));
+    EXPECT_EQ(store.Get("preset_float"), eng::KeyValueStore::Value(1.5f));
     EXPECT_EQ(store.Get("big"), eng::KeyValueStore::Value(1000.0f)) << "an exponent makes a float";
     EXPECT_EQ(store.Get("name"), eng::KeyValueStore::Value(std::string("x")));
   }
