@@ -1,0 +1,169 @@
+// The real screens (as the scene assembly builds them) on a real progress store in a scratch
+// folder, driven through a main loop with the effect runners, in frames of 1/64 s (exact in
+// binary, so delays end on known frames). Every UIProc hook that stands for another part of the
+// game is a recorder here, so tests see what the screens asked of the game, the ads and the
+// consent flow, and can answer as those would.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/assembly/screens_assembly.h"
+#include "engine/core/main_loop.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/core/trace.h"
+#include "engine/platform/url_opener.h"
+#include "engine/services/clock.h"
+#include "engine/services/remote_config.h"
+#include "engine/services/store.h"
+#include "fx/effect_proc.h"
+#include "fx/engine_effect_host.h"
+#include "game/analytics_trace.h"
+#include "game/stats.h"
+#include "ui/ui_proc.h"
+
+namespace qptest {
+
+class ScreensTest : public ::testing::Test {
+ public:
+  static constexpr float kDt = 1.0f / 64;
+
+  struct Event {
+    std::string via;
+    std::string name;
+    qp::Params params;
+  };
+
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qp-screens-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    ASSERT_TRUE(store.Open(m_dir + "/store.db"));
+    clock.SetStart(eng::DateTime(2026, 3, 14, 12, 0, 0));
+    clock.SetSecondsSource([] { return eng::Time::RealTime(); });
+    eng::Time::Reset();
+    eng::Trace::SetWriter([this](const std::string& line) {
+      lines.push_back(line);
+      trace.push_back(nlohmann::json::parse(line));
+    });
+    qp::AnalyticsTrace::SetSink([this](const char* via, const std::string& name, const qp::Params& p) {
+      events.push_back({via, name, p});
+    });
+    qp::EffectHost::Install(&host);
+    eng::UrlOpener::Instance().SetMode(eng::UrlOpener::Mode::Record);
+    eng::UrlOpener::Instance().SetObserver([this](const std::string& a, bool) { urls.push_back(a); });
+  }
+
+  void TearDown() override {
+    loop.reset();
+    scene.reset();
+    qp::Stats::Shutdown();
+    qp::EffectHost::Install(nullptr);
+    qp::AnalyticsTrace::SetSink({});
+    eng::Trace::SetWriter(nullptr);
+    eng::UrlOpener::Instance().SetObserver(nullptr);
+    store.Close();
+    std::filesystem::remove_all(m_dir);
+  }
+
+  // Starts the scene: Stats on the store, every screen built, the hooks recording, then the
+  // canvas activated (UIProc's start-up runs). `beforeActivate` may change hooks or the store.
+  void Launch(std::function<void()> beforeActivate = {}) {
+    qp::Stats::Init(store, clock, remote);
+    scene = std::make_unique<eng::Scene>();
+    loop = std::make_unique<eng::MainLoop>(*scene);
+    loop->AddSystem(&effects);
+    qp::ScreensConfig config;
+    config.debuggerTarget = 321;
+    config.storeUrl = "https://apps.example.invalid/quarrypop";
+    config.socialUrl = "https://social.example.invalid/vell";
+    s = qp::BuildScreens(*scene, config);
+    auto& h = s.ui->m_hooks;
+    h.gameRestart = [this] { calls.push_back("Game.Restart"); };
+    h.gameContinue = [this] { calls.push_back("Game.Continue"); };
+    h.startAnalytics = [this] { calls.push_back("startAnalytics"); };
+    h.hasRewardedVideo = [this] { return rewardedReady; };
+    h.showRewardedVideo = [this](qp::UIProc::RewardCallback reward) {
+      calls.push_back("ShowRewardedVideo");
+      if (!rewardedReady) return false;
+      pendingReward = std::move(reward);
+      return true;
+    };
+    h.showInterstitialAuto = [this](qp::UIProc::Callback close) {
+      calls.push_back("ShowInterstitialAuto");
+      if (!interstitialReady) return false;
+      pendingClose = std::move(close);
+      return true;
+    };
+    h.showMREC = [this] { calls.push_back("ShowMREC"); };
+    h.hideMREC = [this] { calls.push_back("HideMREC"); };
+    h.adsCommand = [this](const std::string& c) { calls.push_back("Command:" + c); };
+    h.skinOfferCheckShow = [this] {
+      calls.push_back("SkinOffer.CheckShow");
+      return false;
+    };
+    if (beforeActivate) beforeActivate();
+    qp::ActivateScreens(s);
+    Frame();
+  }
+
+  void Frame() { loop->Frame(kDt); }
+  // Frames until `seconds` more of game time have passed.
+  void Run(double seconds) {
+    const double end = eng::Time::GameTime() + seconds - 1e-9;
+    while (eng::Time::GameTime() < end) Frame();
+  }
+  // Pays out the rewarded video the screens asked for.
+  void Reward() {
+    ASSERT_TRUE(pendingReward) << "no rewarded video was started";
+    auto r = std::move(pendingReward);
+    pendingReward = nullptr;
+    r(0);
+  }
+  bool Click(const std::string& target, std::optional<nlohmann::json> arg = std::nullopt) {
+    return qp::ClickByHandler(target, arg);
+  }
+
+  qp::Stats& St() { return qp::Stats::Instance(); }
+  int Count(const std::string& call) const { return int(std::count(calls.begin(), calls.end(), call)); }
+  std::vector<nlohmann::json> Screens(const std::string& name) const {
+    std::vector<nlohmann::json> out;
+    for (const auto& e : trace)
+      if (e["ev"] == "screen" && e["name"] == name) out.push_back(e);
+    return out;
+  }
+  const Event* FindEvent(const std::string& via, const std::string& name) const {
+    for (const auto& e : events)
+      if (e.via == via && e.name == name) return &e;
+    return nullptr;
+  }
+
+  std::string m_dir;
+  eng::KeyValueStore store;
+  eng::ClockService clock;
+  eng::RemoteConfig remote{nullptr};
+  qp::EngineEffectHost host;
+  qp::EffectSystem effects;
+  std::unique_ptr<eng::Scene> scene;
+  std::unique_ptr<eng::MainLoop> loop;
+  qp::Screens s;
+
+  bool rewardedReady = true;
+  bool interstitialReady = false;
+  qp::UIProc::RewardCallback pendingReward;
+  qp::UIProc::Callback pendingClose;
+  std::vector<std::string> calls;
+  std::vector<nlohmann::json> trace;
+  std::vector<std::string> lines;  // the trace as written
+  std::vector<Event> events;
+  std::vector<std::string> urls;
+};
+
+}  // namespace qptest

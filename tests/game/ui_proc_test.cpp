@@ -1,0 +1,229 @@
+// The screen controller on the real screens: start-up and consent, restart and smart restart,
+// next level and x2, the rewarded continue, and the between-levels decision.
+#include <gtest/gtest.h>
+
+#include "engine/ui/ui_text.h"
+#include "screens_fixture.h"
+#include "ui/game_ui.h"
+#include "ui/wnd_game_over.h"
+#include "ui/wnd_game_win.h"
+#include "ui/wnd_loading.h"
+#include "ui/wnd_main_menu.h"
+
+namespace {
+
+using qptest::ScreensTest;
+
+using UIProcTest = ScreensTest;
+
+TEST_F(UIProcTest, FirstLaunchCoversTheMenuUntilConsentIsSettledAndLaterLaunchesNever) {
+  qp::UIProc::Callback confirm;
+  Launch([&] { s.ui->m_hooks.handleGdpr = [&](qp::UIProc::Callback onConfirmed) { confirm = onConfirmed; }; });
+  EXPECT_TRUE(s.loading->IsVisible());
+  EXPECT_TRUE(s.mainMenu->IsVisible());
+  EXPECT_TRUE(s.gdprLock->ActiveSelf());
+  EXPECT_TRUE(St().HasParam("init_ads_delay"));
+  Run(5);
+  EXPECT_TRUE(s.loading->IsVisible()) << "consent not settled: the cover stays";
+  EXPECT_EQ(Count("startAnalytics"), 0) << "no outside service starts before consent";
+
+  ASSERT_TRUE(confirm);
+  confirm();
+  EXPECT_EQ(Count("startAnalytics"), 1);
+  EXPECT_FALSE(s.gdprLock->ActiveSelf());
+  Run(0.25);
+  EXPECT_TRUE(s.loading->IsVisible());
+  Run(0.1);
+  EXPECT_FALSE(s.loading->IsVisible()) << "the cover goes 0.3 s after consent";
+
+  // A later launch on the same store: no cover at all.
+  loop.reset();
+  scene.reset();
+  qp::Stats::Shutdown();
+  trace.clear();
+  Launch();
+  EXPECT_TRUE(Screens("wndLoading").empty()) << "no show call on a later launch";
+  EXPECT_TRUE(s.mainMenu->IsVisible());
+}
+
+TEST_F(UIProcTest, ConsentHandlerStartsTheAdServicesInOrder) {
+  Launch([&] {
+    auto& h = s.ui->m_hooks;
+    h.hasUserConsent = [] { return true; };
+    h.adsUserConsent = [this](bool c) { calls.push_back(c ? "UserConsent:true" : "UserConsent:false"); };
+    h.adsInit = [this] { calls.push_back("ADs.Init"); };
+  });
+  const std::vector<std::string> want = {"UserConsent:true", "Command:set_restricted_user_false", "ADs.Init", "startAnalytics"};
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4), want);
+}
+
+TEST_F(UIProcTest, ShowMainMenuFalseOnAHiddenMenuRunsNoNotification) {
+  Launch();
+  s.ui->ShowMainMenu(false);
+  const size_t shown = Screens("WndMainMenu").size();
+  s.ui->ShowMainMenu(false);
+  EXPECT_EQ(Screens("WndMainMenu").size(), shown);
+  s.ui->ShowMainMenu(true);
+  s.ui->ShowMainMenu(true);
+  EXPECT_EQ(Screens("WndMainMenu").size(), shown + 2) << "Show(true) on a visible screen notifies again";
+}
+
+TEST_F(UIProcTest, SmartRestartRestartsFirstAndSkipsTheLevelOnItsSecondUse) {
+  Launch();
+  St().level(4);
+  EXPECT_EQ(s.ui->LastRestartLevel(), -1);
+  s.ui->ShowGameOver(false, 12);
+  s.ui->onClickSmartRestart();
+  EXPECT_EQ(St().level(), 4);
+  EXPECT_EQ(Count("Game.Restart"), 1);
+  EXPECT_FALSE(s.gameOver->IsVisible());
+  EXPECT_TRUE(s.mainMenu->IsVisible());
+
+  s.ui->ShowGameOver(false, 3);
+  s.ui->onClickSmartRestart();
+  EXPECT_EQ(St().level(), 5) << "the second smart restart on a level plays the next one";
+  EXPECT_EQ(Count("Game.Restart"), 2);
+  EXPECT_EQ(Count("ShowInterstitialAuto"), 2) << "both go through the between-levels decision";
+
+  // Plain restarts never skip, and leave the smart-restart level alone.
+  s.ui->onClickRestart();
+  s.ui->onClickRestart();
+  EXPECT_EQ(St().level(), 5);
+  EXPECT_EQ(s.ui->LastRestartLevel(), 4);
+}
+
+TEST_F(UIProcTest, RestartShowsZeroAndNextLevelKeepsTheRunningScore) {
+  Launch();
+  St().scores(37);
+  s.ui->ShowWin(1, 37);
+  s.ui->onClickNext(false);
+  EXPECT_EQ(St().level(), 2);
+  EXPECT_EQ(s.hud->m_txtScore->Text(), "37");
+  EXPECT_EQ(s.hud->m_txtNumL->Text(), "2");
+  EXPECT_EQ(s.hud->m_txtNumR->Text(), "3");
+  EXPECT_FALSE(s.gameWin->IsVisible());
+  EXPECT_TRUE(s.mainMenu->IsVisible());
+
+  s.ui->ShowGameOver(false, 37);
+  EXPECT_EQ(s.hud->m_txtScore->Text(), "") << "the game-over screen blanks the HUD score";
+  s.ui->onClickRestart();
+  EXPECT_EQ(s.hud->m_txtScore->Text(), "0");
+  EXPECT_EQ(St().level(), 2);
+}
+
+TEST_F(UIProcTest, X2AdvancesTheLevelTwoSecondsAfterTheRewardWithoutAnInterstitial) {
+  interstitialReady = true;
+  Launch();
+  s.ui->ShowMainMenu(false);  // play started
+  s.ui->ShowWin(1, 20);
+  s.ui->onClickNext(true);
+  EXPECT_EQ(St().level(), 1) << "nothing before the reward";
+  Run(3);
+  EXPECT_EQ(St().level(), 1);
+  Reward();
+  EXPECT_EQ(s.gameWin->Coins(), 40);
+  Run(1.98);
+  EXPECT_EQ(St().level(), 1);
+  EXPECT_FALSE(s.mainMenu->IsVisible());
+  Run(0.04);
+  EXPECT_EQ(St().level(), 2);
+  EXPECT_EQ(Count("Game.Restart"), 1);
+  EXPECT_EQ(Count("ShowInterstitialAuto"), 0);
+  EXPECT_EQ(Count("SkinOffer.CheckShow"), 0);
+  EXPECT_TRUE(s.mainMenu->IsVisible());
+  ASSERT_NE(FindEvent("Analytics", "REWARDED_OK"), nullptr);
+  EXPECT_EQ(FindEvent("Analytics", "REWARDED_OK")->params, qp::Params({{"day", 0}, {"placement", std::string("x2_coins")}}));
+}
+
+TEST_F(UIProcTest, X2WithoutAVideoLeavesTheWinScreen) {
+  rewardedReady = false;
+  Launch();
+  s.ui->ShowWin(1, 20);
+  s.ui->onClickNext(true);
+  Run(3);
+  EXPECT_TRUE(s.gameWin->IsVisible());
+  EXPECT_EQ(St().level(), 1);
+}
+
+TEST_F(UIProcTest, ContinueDisablesTheOfferWhenTheVideoStartsAndResumesOnTheReward) {
+  Launch();
+  s.ui->ShowGameOver(true, 30);
+  ASSERT_TRUE(s.gameOver->m_continue->ActiveSelf());
+
+  rewardedReady = false;
+  s.ui->onClickContinue();
+  EXPECT_TRUE(s.gameOver->m_continue->ActiveSelf()) << "a video that does not start changes nothing";
+  EXPECT_GT(s.gameOver->TimeShow(), 0);
+
+  rewardedReady = true;
+  s.ui->onClickContinue();
+  EXPECT_FALSE(s.gameOver->m_continue->ActiveSelf());
+  EXPECT_TRUE(s.gameOver->m_restart->ActiveSelf());
+  EXPECT_EQ(Count("Game.Continue"), 0);
+  Reward();
+  EXPECT_EQ(Count("Game.Continue"), 1);
+  EXPECT_FALSE(s.gameOver->IsVisible());
+  ASSERT_NE(FindEvent("YaMetrica", "video_ads_watch"), nullptr);
+  EXPECT_EQ(FindEvent("YaMetrica", "video_ads_watch")->params,
+            qp::Params({{"ad_type", std::string("rewarded")}, {"placement", std::string("continue")}}));
+  EXPECT_EQ(FindEvent("Analytics", "REWARDED_OK")->params,
+            qp::Params({{"day", 0}, {"level", 1}, {"placement", std::string("continue")}}));
+}
+
+// The between-levels decision, by what the outside answers.
+struct DecisionCase {
+  const char* name;
+  int level;
+  bool canRateInApp;
+  bool rateUsOpens;
+  bool interstitial;
+  bool nativeShown;
+  bool continuationAtOnce;
+  bool offerTried;
+};
+
+class DecisionTest : public ScreensTest, public ::testing::WithParamInterface<DecisionCase> {};
+
+TEST_P(DecisionTest, ChoosesOnePromptAndRunsTheContinuation) {
+  const DecisionCase& c = GetParam();
+  interstitialReady = c.interstitial;
+  Launch([&] {
+    auto& h = s.ui->m_hooks;
+    h.canRateInApp = [&] { return c.canRateInApp; };
+    h.showNativeRate = [this] {
+      calls.push_back("NativeRate");
+      return true;
+    };
+    h.rateUsCanShow = [&](bool force) { return c.rateUsOpens; };
+    s.ui->m_wndRateUS = s.gameWin;  // any window stands in for the rate-us window here
+  });
+  St().level(c.level);
+  int ran = 0;
+  s.ui->onShowInterstitialProc([&] { ++ran; });
+  EXPECT_EQ(Count("NativeRate"), c.nativeShown ? 1 : 0);
+  EXPECT_EQ(ran, c.continuationAtOnce ? 1 : 0);
+  EXPECT_EQ(Count("SkinOffer.CheckShow"), c.offerTried ? 1 : 0);
+  if (!c.continuationAtOnce) {
+    ASSERT_TRUE(pendingClose);
+    pendingClose();
+    EXPECT_EQ(ran, 1) << "the continuation runs when the interstitial closes";
+  }
+  if (c.nativeShown) {
+    EXPECT_EQ(St().GetParamInt("rate_showed", 0), c.level);
+    ASSERT_NE(FindEvent("Analytics", "SHOW_RATE_US"), nullptr);
+    // The platform prompt comes once per installation.
+    s.ui->onShowInterstitialProc([&] { ++ran; });
+    EXPECT_EQ(Count("NativeRate"), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecisionTest,
+    ::testing::Values(DecisionCase{"NativeAtLevel9", 9, true, false, false, true, true, false},
+                      DecisionCase{"NoNativeAtLevel8", 8, true, false, false, false, true, true},
+                      DecisionCase{"NoNativeOnThisPlatform", 20, false, false, false, false, true, true},
+                      DecisionCase{"RateUsOpens", 20, false, true, true, false, true, true},
+                      DecisionCase{"InterstitialShown", 20, false, false, true, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
