@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/assembly/scene_assembly.h"
 #include "app/preset.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -169,6 +170,11 @@ int App::Run(const Options& options) {
   }
   m_services = std::make_unique<GameServices>(GameServices::Deps{
       m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});
+  SceneContext ctx{*m_scene, *m_loop, m_options, m_contentDir, m_options.dataDir, *m_engine, *m_services};
+  if (!AssembleScene(ctx, error)) {
+    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
+    return 2;
+  }
 
   Loop();
   return 0;
