@@ -7,31 +7,13 @@
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "engine/render/material.h"
-#include "engine/render/mesh.h"
-#include "tower/ring_mesh.h"
+#include "tower/ring_template.h"
 
 namespace qp {
 
 class RoadBuilder;
 class ShapeMan;
 class SkinMan;
-
-// Where the tower stands against the ball. The ball drops along the vertical through the world
-// origin, so the tower's axis stands kBallLineRadius behind it (towards -z, away from a camera
-// on +z) and the line crosses the middle of the ring parts.
-struct TowerLayout {
-  // The ball the rings are laid out for.
-  static constexpr float kBallRadius = 0.2f;
-  static constexpr float kBallLineRadius = 1.05f;
-  // A part's top lies this far below its ring's origin. The ball bounces 0.3 below the last
-  // smashed ring's origin, which is 0.02 below the next ring's origin; the drop keeps the
-  // ball's bottom clear of that ring at any ring scale (0.9 .. 1.1).
-  static constexpr float kPartTopDrop = 0.26f;
-  // The top ring's origin: a fresh ball bounces on the origin, as if a ring at 0.3 had gone.
-  static constexpr float kTowerRootY = 0.02f;
-  static constexpr float kPoleRadius = 0.42f;
-};
 
 struct TowerAssemblyLinks {
   eng::Object* finishTemplate = nullptr;  // RoadBuilder::m_prefFinish
@@ -51,12 +33,5 @@ struct TowerScene {
 // Reads levels.json, themes.json and shapes.json from contentDir (built-in data for missing or
 // broken files) and makes the objects above.
 TowerScene AssembleTower(eng::Scene& scene, const std::string& contentDir, const TowerAssemblyLinks& links = {});
-
-// A ring template: a Figure of shape.parts parts with an effect runner, holding one part (a
-// FigurePart with the generated sector mesh, a trigger hull collider and a frozen rigid body).
-eng::Object* MakeRingTemplate(eng::Scene& scene, const RingShape& shape, const eng::MaterialPtr& material);
-
-// The corners and a few arc points of a part: its collision hull.
-std::vector<eng::Vec3> RingPartHullPoints(const RingShape& shape);
 
 }  // namespace qp
