@@ -1,5 +1,6 @@
 #include "tower/figure.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/object.h"
@@ -21,9 +22,22 @@ eng::Object* Figure::FindFirstObj() const {
   return children.empty() ? nullptr : children.front();
 }
 
+void Figure::Awake() {
+  m_awake = true;
+  if (!m_buildPending) return;
+  m_buildPending = false;
+  BuildObj(m_c1);
+  ApplyMask(m_pendingMask);
+  m_pendingMask.clear();
+}
+
 void Figure::SetColors(const eng::Color& c1) {
   m_c1 = c1;
   m_c2 = eng::Color::Black();
+  if (!m_awake) {
+    m_buildPending = true;
+    return;
+  }
   if (!IsBuilt()) BuildObj(m_c1);
 }
 
@@ -34,7 +48,18 @@ void Figure::SetMask(const std::vector<int>& mask, const eng::Color& c1, const e
 }
 
 void Figure::SetMask(const std::vector<int>& mask) {
+  if (!m_awake) {
+    m_buildPending = true;
+    m_pendingMask.resize(std::max(m_pendingMask.size(), mask.size()), 0);
+    for (size_t k = 0; k < mask.size(); ++k)
+      if (mask[k] == 1) m_pendingMask[k] = 1;
+    return;
+  }
   if (!IsBuilt()) BuildObj(m_c1);
+  ApplyMask(mask);
+}
+
+void Figure::ApplyMask(const std::vector<int>& mask) {
   for (size_t k = 0; k < mask.size() && k < m_parts.size(); ++k)
     if (mask[k] == 1 && m_parts[k]) m_parts[k]->SetWall(m_c2);
 }
@@ -74,14 +99,15 @@ void Figure::KillMe() {
   std::vector<eng::Collider*> colliders;
   for (eng::Object* part : parts) {
     const float side = part->GetTransform().Position().x < 0 ? -1.0f : 1.0f;
-    if (auto* body = part->GetComponent<eng::RigidBody>()) {
-      body->ClearConstraints();
-      body->SetVelocity((eng::Vec3(side, 0, 0) + eng::Vec3(0, 1, 0) + eng::Vec3(0, 0, 1)) * kPartSpeed);
-      const float x = static_cast<float>(eng::Random::Range(-600, 600));
-      const float y = static_cast<float>(eng::Random::Range(-600, 600));
-      const float z = static_cast<float>(eng::Random::Range(-600, 600));
-      body->SetAngularVelocity(eng::Vec3(x, y, z));
-    }
+    // A part held in place has no body (a static trigger); a template may give it a frozen one.
+    auto* body = part->GetComponent<eng::RigidBody>();
+    if (!body) body = part->AddComponent<eng::RigidBody>();
+    body->ClearConstraints();
+    body->SetVelocity((eng::Vec3(side, 0, 0) + eng::Vec3(0, 1, 0) + eng::Vec3(0, 0, 1)) * kPartSpeed);
+    const float x = static_cast<float>(eng::Random::Range(-600, 600));
+    const float y = static_cast<float>(eng::Random::Range(-600, 600));
+    const float z = static_cast<float>(eng::Random::Range(-600, 600));
+    body->SetAngularVelocity(eng::Vec3(x, y, z));
     // Disabled colliders get no further callbacks, even ones found in this same step: the ring
     // breaks once however many parts the ball touched.
     colliders.clear();

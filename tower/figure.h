@@ -1,7 +1,9 @@
 // One platform ring of the tower. Built from a template holding a single part (FigurePart): the
 // ring clones that part around its vertical axis, colours the parts and turns the parts of the
 // wall pattern into walls. Made by RoadBuilder; breaks once (KillMe) when the ball passes a
-// plain part, freeing its parts, and is gone 1 s later.
+// plain part, freeing its parts, and is gone 1 s later. A ring colours and masks itself as
+// soon as it is awake; one that is told while still asleep (the builder's hidden rings) keeps
+// the order and carries it out when it first wakes, so hidden rings cost one object each.
 #pragma once
 #include <vector>
 
@@ -39,12 +41,23 @@ class Figure : public eng::Component {
   eng::Object* FindFirstObj() const;
   void BuildObj(const eng::Color& col);
   bool IsBuilt() const;
+  // Built, or told how to build once it wakes.
+  bool IsBuildOrdered() const { return IsBuilt() || m_buildPending; }
+
+  void Awake() override;
 
   // Seconds after the break when the ring, its material and its parts go.
   static constexpr float kRingLife = 1.0f;
   static constexpr float kMaterialLife = 2.0f;
   static constexpr float kPartLife = 3.0f;
   static constexpr float kPartSpeed = 8.0f;
+
+ private:
+  void ApplyMask(const std::vector<int>& mask);
+
+  bool m_awake = false;
+  bool m_buildPending = false;
+  std::vector<int> m_pendingMask;
 };
 
 }  // namespace qp

@@ -1,17 +1,15 @@
 #include "tower/ring_template.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/convex_hull_collider.h"
-#include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
 #include "fx/effect_proc.h"
 #include "tower/figure.h"
 
 namespace qp {
 namespace {
-
-constexpr int kHullArcSteps = 4;
 
 // Where a part's pivot sits in its ring: in the middle of the sector, so a freed part spins
 // about its own centre and flies off on its own side of the pole.
@@ -30,10 +28,14 @@ eng::MeshData PartMesh(const RingShape& shape) {
 
 std::vector<eng::Vec3> RingPartHullPoints(const RingShape& shape) {
   std::vector<eng::Vec3> points;
-  const float half = glm::radians(shape.SpanDegrees()) * 0.5f;
+  const float span = glm::radians(shape.SpanDegrees());
   const float h = shape.thickness * 0.5f;
-  for (int s = 0; s <= kHullArcSteps; ++s) {
-    const float a = -half + 2 * half * static_cast<float>(s) / kHullArcSteps;
+  // The widest arc step whose outer chord still clears the ball's reach (with a small margin).
+  const float reach = TowerLayout::kBallLineRadius + TowerLayout::kBallRadius;
+  const float maxStep = reach < shape.outerRadius ? 2 * std::acos(reach / shape.outerRadius) * 0.95f : span;
+  const int steps = std::max(1, static_cast<int>(std::ceil(span / maxStep)));
+  for (int k = 0; k <= steps; ++k) {
+    const float a = -span * 0.5f + span * static_cast<float>(k) / static_cast<float>(steps);
     for (float r : {shape.innerRadius, shape.outerRadius})
       for (float y : {-h, h}) points.emplace_back(r * std::cos(a) - PartPivot(shape).x, y, -r * std::sin(a));
   }
@@ -52,8 +54,8 @@ eng::Object* MakeRingTemplate(eng::Scene& scene, const RingShape& shape, const e
   auto* hull = part->AddComponent<eng::ConvexHullCollider>();
   hull->SetPoints(RingPartHullPoints(shape));
   hull->SetTrigger(true);
-  // Held in place until the ring breaks; the break frees it.
-  part->AddComponent<eng::RigidBody>()->SetConstraints(eng::RigidBody::kFreezeAll);
+  // No rigid body until the ring breaks: static triggers cost next to nothing per physics step,
+  // where hundreds of frozen bodies would be simulated every step.
   return ring;
 }
 

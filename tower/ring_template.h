@@ -30,7 +30,10 @@ struct TowerLayout {
 // FigurePart with the generated sector mesh about its middle, a trigger hull collider and a frozen rigid body).
 eng::Object* MakeRingTemplate(eng::Scene& scene, const RingShape& shape, const eng::MaterialPtr& material);
 
-// The corners and a few arc points of a part around its pivot: its collision hull.
+// The collision hull of a part around its pivot: a prism on chords of the arcs, as few as keep
+// the outer chords beyond the ball's reach (eight corners from five parts a ring up), so the
+// ball meets the sector's true faces. Few points matter: each shown part builds its own hull
+// when its ring joins the physics world, and a finely sampled one costs three times as much.
 std::vector<eng::Vec3> RingPartHullPoints(const RingShape& shape);
 
 }  // namespace qp

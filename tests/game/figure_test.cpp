@@ -2,6 +2,7 @@
 // with the parts' flight, layer and timed removal), the wall bump, and who leaves ink dots.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "engine/physics/collider.h"
@@ -87,6 +88,62 @@ TEST(Figure, MaskTurnsOnlyTheRingsOwnPartsIntoSolidWallsOfOneSharedMaterial) {
   ring2->SetMask({0, 1, 0, 0, 0, 0, 0, 0, 0, 0}, Color(0, 0, 1, 1), Color(1, 1, 0, 1));
   EXPECT_EQ(MaterialOf(ring2->m_parts[1].Get()), FigurePart::_wallMaterial);
   EXPECT_EQ(FigurePart::_wallMaterial->GetColor(), Color(0.1f, 0.1f, 0.1f, 1));
+}
+
+TEST(Figure, RingToldWhileAsleepBuildsWhenItWakes) {
+  TowerRig rig;
+  Object* holder = rig.scene.CreateObject("holder", rig.core);
+  holder->SetActive(false);
+  Object* hidden = rig.scene.Instantiate(rig.ringTemplate, holder);
+  auto* ring = hidden->GetComponent<Figure>();
+  ring->SetMask({0, 1, 0, 0, 1, 0, 0, 0, 0, 0}, Color(0, 1, 0, 1), Color(0.2f, 0.2f, 0.2f, 1));
+  EXPECT_EQ(hidden->Children().size(), 1u);
+  EXPECT_TRUE(ring->m_parts.empty());
+  EXPECT_TRUE(ring->IsBuildOrdered());
+  rig.Frames(2);
+  EXPECT_EQ(rig.world.GetStats().colliders, 0) << "an asleep ring is not in the physics world";
+
+  holder->SetActive(true);
+  ASSERT_EQ(ring->m_parts.size(), 6u);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(ring->m_parts[k]->IsWall(), k == 1 || k == 4) << "part " << k;
+  EXPECT_EQ(MaterialOf(ring->m_parts[0].Get())->GetColor(), Color(0, 1, 0, 1));
+  EXPECT_EQ(FigurePart::_wallMaterial->GetColor(), Color(0.2f, 0.2f, 0.2f, 1));
+  rig.Frames(2);
+  EXPECT_EQ(rig.world.GetStats().colliders, 6);
+}
+
+TEST(Figure, BouncingBallClearsTheRingBelowAtEveryRingScale) {
+  // The ball bounces 0.3 below the last broken ring; the next ring sits 0.28 below it.
+  for (float scale : {0.9f, 1.0f, 1.1f}) {
+    TowerRig rig;
+    Figure* ring = rig.Ring(Vec3(0, -0.28f, 0));
+    ring->GetTransform().SetLocalScale(Vec3(scale));
+    rig.Ball(Vec3(qp::TowerLayout::kBallLineRadius, -0.3f, 0));
+    rig.RunFor(0.2);
+    EXPECT_EQ(rig.crashes, 0) << "scale " << scale;
+    // Sunk 3 cm into the part's top, it breaks the ring.
+    const float top = -0.28f - qp::TowerLayout::kPartTopDrop * scale;
+    rig.Ball(Vec3(qp::TowerLayout::kBallLineRadius, top + qp::TowerLayout::kBallRadius - 0.03f, 0.3f));
+    rig.RunFor(0.1);
+    EXPECT_EQ(rig.crashes, 1) << "scale " << scale;
+  }
+}
+
+TEST(Figure, HullChordsStayBeyondTheBallsReach) {
+  for (int parts = 2; parts <= 10; ++parts) {
+    qp::RingShape shape = tower_test::SixParts();
+    shape.parts = parts;
+    const auto points = qp::RingPartHullPoints(shape);
+    const float pivot = (shape.innerRadius + shape.outerRadius) * 0.5f;
+    std::vector<Vec3> outer;
+    for (const Vec3& p : points)
+      if (std::abs(std::hypot(p.x + pivot, p.z) - shape.outerRadius) < 1e-4f && p.y > 0) outer.push_back(p + Vec3(pivot, 0, 0));
+    ASSERT_GE(outer.size(), 2u) << parts;
+    for (size_t k = 0; k + 1 < outer.size(); ++k) {
+      const Vec3 mid = (outer[k] + outer[k + 1]) * 0.5f;
+      EXPECT_GT(std::hypot(mid.x, mid.z), qp::TowerLayout::kBallLineRadius + qp::TowerLayout::kBallRadius) << parts;
+    }
+  }
 }
 
 TEST(Figure, BallFallingThroughTwoPartsBreaksTheRingOnceAndScores) {

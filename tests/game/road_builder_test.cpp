@@ -50,6 +50,9 @@ struct BuilderRig : tower_test::TowerRig {
     builder->m_settings = {s};
     return builder->Build(1, skin, ringTemplate);
   }
+  void RevealAll() {
+    for (size_t k = 0; k < core->Children().size(); ++k) builder->UpdateVisible();
+  }
   std::vector<Figure*> Rings() const {
     std::vector<Figure*> rings;
     for (Object* o : core->Children()) rings.push_back(o->GetComponent<Figure>());
@@ -130,12 +133,15 @@ TEST(RoadBuilder, BuildLaysOutRingsPoleFinishAndFunnelAndShowsOnlyThirtyRings) {
     EXPECT_NEAR(std::abs(glm::dot(t.LocalRotation(), turn)), 1.0f, 1e-5f) << "ring " << idx;
     EXPECT_EQ(t.LocalScale(), Vec3(RoadBuilder::GetScale(idx, 40, 1))) << "ring " << idx;
     EXPECT_EQ(all[idx]->GetObject()->ActiveSelf(), idx < 30) << "ring " << idx;
-    EXPECT_EQ(all[idx]->m_parts.size(), 6u) << "hidden rings are built too";
+    // Hidden rings are one object each until they are revealed.
+    EXPECT_EQ(all[idx]->m_parts.size(), idx < 30 ? 6u : 0u) << "ring " << idx;
+    EXPECT_TRUE(all[idx]->IsBuildOrdered()) << "ring " << idx;
     EXPECT_EQ(all[idx]->m_c1, rig.skin.GetColor(idx / 39.0f)) << "ring " << idx;
   }
-  // Only the shown rings are in the physics world (bodies join at the next fixed step).
+  // Only the shown rings are in the physics world, as static triggers (no bodies).
   rig.Frames(2);
-  EXPECT_EQ(rig.world.GetStats().bodies, 30 * 6);
+  EXPECT_EQ(rig.world.GetStats().colliders, 30 * 6);
+  EXPECT_EQ(rig.world.GetStats().bodies, 0);
 
   const float k = 0.28f * 44;
   EXPECT_EQ(rig.pole->GetTransform().LocalScale(), Vec3(1, k * 0.5f, 1));
@@ -193,11 +199,14 @@ TEST(RoadBuilder, EachBrokenRingRevealsTheNextHiddenOne) {
   auto rings = rig.Rings();
   EXPECT_FALSE(rings[30]->GetObject()->ActiveSelf());
 
+  EXPECT_TRUE(rings[30]->m_parts.empty());
   rings[0]->_TriggerEnter(rings[0]->m_parts[1].Get(), Vec3(0));
   EXPECT_TRUE(rings[30]->GetObject()->ActiveSelf());
+  EXPECT_EQ(rings[30]->m_parts.size(), 6u) << "built when it wakes";
   EXPECT_FALSE(rings[31]->GetObject()->ActiveSelf());
   rig.Frames(2);
-  EXPECT_EQ(rig.world.GetStats().bodies, 31 * 6) << "the revealed ring joins the world (the freed parts fly on)";
+  EXPECT_EQ(rig.world.GetStats().colliders, 30 * 6) << "the broken ring's colliders left, the revealed ring's joined";
+  EXPECT_EQ(rig.world.GetStats().bodies, 6) << "the freed parts fly as bodies";
 
   rig.builder->UpdateVisible();
   EXPECT_TRUE(rings[31]->GetObject()->ActiveSelf());
@@ -226,6 +235,7 @@ TEST(RoadBuilder, SameLevelTwiceKeepsScalesAndColoursButNotWalls) {
   // Level 9 is looped: 100 + 2 * 7 rings.
   const int n1 = rig.builder->Build(9, rig.skin, rig.ringTemplate);
   ASSERT_EQ(n1, 114);
+  rig.RevealAll();
   std::vector<Vec3> scales;
   std::vector<Color> colours;
   std::vector<std::vector<int>> walls;
@@ -235,10 +245,12 @@ TEST(RoadBuilder, SameLevelTwiceKeepsScalesAndColoursButNotWalls) {
     walls.push_back(BuilderRig::Walls(r));
   }
   EXPECT_EQ(rig.builder->Build(9, rig.skin, rig.ringTemplate), 114);
+  rig.RevealAll();
   const auto again = rig.Rings();
   ASSERT_EQ(again.size(), 114u) << "the old tower left the core at once";
   std::vector<std::vector<int>> walls2;
   for (size_t k = 0; k < again.size(); ++k) {
+    ASSERT_EQ(again[k]->m_parts.size(), 6u) << "ring " << k;
     EXPECT_EQ(again[k]->GetTransform().LocalScale(), scales[k]) << "ring " << k;
     EXPECT_EQ(again[k]->m_c1, colours[k]) << "ring " << k;
     walls2.push_back(BuilderRig::Walls(again[k]));
