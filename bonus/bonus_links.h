@@ -1,10 +1,9 @@
-// What the bonus stage asks of the ball, the skin shop, the spinner and the feedback services,
+// What the bonus stage asks of the ball, the skin shop and the spinner,
 // reached through functions the scene assembly sets once at start-up. A function left empty is
 // skipped (or answers the stated default), so a test scene sets only what it watches.
 // Static only; main thread only. Reset() empties them all (tests).
 #pragma once
 #include <functional>
-#include <string>
 
 namespace eng {
 class Object;
@@ -31,18 +30,8 @@ struct BonusLinks {
   // The stack's spinner (RotateSpin.Stop() and Reset() on that object).
   static inline std::function<void(eng::Object*)> spinStop;
   static inline std::function<void(eng::Object*)> spinReset;
-  // Sound by id with pitch factor, delay and gap (SoundsMan.PlayPitch); haptic tap, 0 light,
-  // 1 medium (Vibro).
-  static inline std::function<void(const std::string& id, float pitch, float delay, float gap)> playSound;
-  static inline std::function<void(int kind)> tap;
 
   static bool IsBall(const eng::Object* o) { return o && isBall && isBall(o); }
-  static void Sound(const std::string& id, float pitch, float delay, float gap) {
-    if (playSound) playSound(id, pitch, delay, gap);
-  }
-  static void Tap(int kind) {
-    if (tap) tap(kind);
-  }
   static void Reset() {
     isBall = {};
     skinModel = {};
@@ -52,8 +41,6 @@ struct BonusLinks {
     shatter = {};
     spinStop = {};
     spinReset = {};
-    playSound = {};
-    tap = {};
   }
 };
 

@@ -19,6 +19,8 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/text_mesh_3d.h"
 #include "fx/effects.h"
+#include "fx/sounds_man.h"
+#include "fx/vibro.h"
 #include "game/stats.h"
 
 namespace qp {
@@ -123,7 +125,7 @@ void Cupp::BallArrived(eng::Object* ball) {
   m_waitBalls -= 1;
   CancelInvoke("onCheckFinish");
   Invoke("onCheckFinish", m_waitBalls > 0 ? 5.0f : 0.5f, [this] { onCheckFinish(); });
-  BonusLinks::Sound("cup_in_ball", 0.5f + 0.1f * float(StoredBalls()), 0, 0);
+  SoundsMan::PlayPitch("cup_in_ball", 0.5f + 0.1f * float(StoredBalls()), 0, 0);
 }
 
 void Cupp::cuppBounce() {
@@ -134,7 +136,7 @@ void Cupp::cuppBounce() {
       fx->AddEffect(std::make_unique<FxScale>(eng::Vec3(1.07f), eng::Vec3(1), 0.19f));
     }
   }
-  BonusLinks::Tap(0);
+  Vibro::Light();
 }
 
 void Cupp::onCheckFinish() {
@@ -142,7 +144,7 @@ void Cupp::onCheckFinish() {
   m_waitBalls = 0;
   m_finishCalled = true;
   if (IsCapFull()) {
-    BonusLinks::Sound("cup_full", 1, 0, 0);
+    SoundsMan::Play("cup_full", 0, 0);
     if (m_particles) m_particles->Play();
     if (StackDigg* stack = m_stackDigg.Get())
       EffectProc::GetProc(stack->GetObject())->AddEffect(std::make_unique<FxMoveTo>(m_initPosStack, true, 0.2f));
@@ -199,7 +201,7 @@ void Cupp::DropBalls() {
     taken.assign(children.begin(), children.begin() + std::min<ptrdiff_t>(3, ptrdiff_t(children.size())));
   }
   for (int idx = 0; idx < int(taken.size()); ++idx) DropOne(taken[size_t(idx)], idx);
-  BonusLinks::Tap(0);
+  Vibro::Light();
   StoreBalls(StoredBalls() - int(taken.size()));
   ShowCount();
   if (!point || point->Children().empty()) {
@@ -234,7 +236,7 @@ void Cupp::DropOne(eng::Object* ball, int idx) {
     bodyRef->AddForce(eng::Vec3(ca * r * s * 10, 0, sa * s * 10));
   };
   fx->AddEffect(std::make_unique<FxMoveFunc>(push, 0.65f));
-  BonusLinks::Sound("cup_out_ball", 1, float(idx) * 0.07f, 0);
+  SoundsMan::Play("cup_out_ball", float(idx) * 0.07f, 0);
 }
 
 void Cupp::onCupEmpty() {

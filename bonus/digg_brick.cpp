@@ -13,6 +13,8 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/text_mesh_3d.h"
 #include "fx/effects.h"
+#include "fx/sounds_man.h"
+#include "fx/vibro.h"
 
 namespace qp {
 
@@ -51,7 +53,7 @@ void DiggBrick::OnCollisionEnter(const eng::Contact& contact) {
   DiggRing* ring = parent ? parent->GetComponent<DiggRing>() : nullptr;
   if (again && ring && ring->RecursiveCheck() > ring->FullSize() / 3) return;
   if (ball && m_counter > 0) {
-    BonusLinks::Tap(0);
+    Vibro::Light();
     m_counter -= 1;
     if (m_text) m_text->SetText(std::to_string(m_counter));
     if (m_counter <= 0) {
@@ -59,7 +61,7 @@ void DiggBrick::OnCollisionEnter(const eng::Contact& contact) {
       return;
     }
   }
-  BonusLinks::Sound("touch_brick", 1, 0, 0.14f);
+  SoundsMan::Play("touch_brick", 0, 0.14f);
 }
 
 void DiggBrick::Break(eng::Object* ball) {
@@ -89,7 +91,7 @@ void DiggBrick::Break(eng::Object* ball) {
     }
     GetScene()->Destroy(debris, kDebrisSeconds);
   }
-  BonusLinks::Sound("kill_brick", 1, 0, 0.1f);
+  SoundsMan::Play("kill_brick", 0, 0.1f);
 }
 
 }  // namespace qp

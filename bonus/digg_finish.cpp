@@ -6,6 +6,8 @@
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
 #include "engine/render/particle_system.h"
+#include "fx/sounds_man.h"
+#include "fx/vibro.h"
 #include "game/stats.h"
 
 namespace qp {
@@ -13,9 +15,9 @@ namespace qp {
 void DiggFinish::OnCollisionEnter(const eng::Contact& contact) {
   if (!BonusLinks::IsBall(contact.other) || m_killed) return;
   if (Stats::IsInitialized()) Stats::Instance().levelDigg(Stats::Instance().levelDigg() + 1);
-  BonusLinks::Tap(1);
-  BonusLinks::Sound("broke_stack_digg", 1, 0, 0);
-  BonusLinks::Sound("broke_stack_digg2", 1, 0, 0);
+  Vibro::Medium();
+  SoundsMan::Play("broke_stack_digg", 0, 0);
+  SoundsMan::Play("broke_stack_digg2", 0, 0);
   m_killed = true;
   ShatterChildren(m_core.Get());
   if (m_parts) m_parts->Play();

@@ -9,6 +9,8 @@
 #include "engine/core/scene.h"
 #include "engine/render/particle_system.h"
 #include "fx/effects.h"
+#include "fx/sounds_man.h"
+#include "fx/vibro.h"
 #include "game/stats.h"
 
 namespace qp {
@@ -59,7 +61,7 @@ void GiftBoxProc::OpenGift() {
 
 void GiftBoxProc::onDelay1() {
   eng::LogWarning("GiftBoxProc", "onDelay_1");
-  BonusLinks::Sound("gift_open", 1, 0.1f, 0);
+  SoundsMan::Play("gift_open", 0.1f, 0);
   if (m_openParticles) m_openParticles->Play();
   SpawnGift();
   Invoke("onDelay2", 1.0f, [this] { onDelay2(); });
