@@ -5,12 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/assembly/scene_assembly.h"
+#include "app/assembly/screens_assembly.h"
 #include "app/preset.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
-#include "ui/ui_proc.h"
 
 namespace qp {
 namespace {
@@ -170,10 +171,13 @@ int App::Run(const Options& options) {
   }
   m_services = std::make_unique<GameServices>(GameServices::Deps{
       m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});
-  m_screens = BuildScreens(*m_scene, ScreensConfig::FromSettings(m_settings));
-  m_screens.ui->m_hooks.startAnalytics = [this] { m_services->StartOutsideServices(); };
+  SceneContext ctx{*m_scene, *m_loop, m_options, m_contentDir, m_options.dataDir, *m_engine, *m_services};
+  ctx.settings = &m_settings;
+  if (!AssembleScene(ctx, error)) {
+    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
+    return 2;
+  }
   m_harness->GetHooks().click = ClickByHandler;
-  ActivateScreens(m_screens);
 
   Loop();
   return 0;

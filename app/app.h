@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/engine_runtime.h"
-#include "app/assembly/screens_assembly.h"
 #include "app/game_services.h"
 #include "app/harness.h"
 #include "app/options.h"
@@ -49,7 +48,6 @@ class App {
   std::unique_ptr<Harness> m_harness;
   std::unique_ptr<EngineRuntime> m_engine;
   std::unique_ptr<GameServices> m_services;
-  Screens m_screens;
   RunStats m_stats;
 };
 

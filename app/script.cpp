@@ -70,6 +70,7 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
     if (j.is_discarded()) why = "not valid JSON";
     if (!why.empty() || !ParseLine(j, a, why)) {
       error = "script line " + std::to_string(number) + ": " + why;
+      out.clear();  // nothing half-read reaches a caller
       return false;
     }
     a.line = number;

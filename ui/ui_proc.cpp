@@ -28,11 +28,6 @@ UIProc::~UIProc() {
   if (_instance == this) _instance = nullptr;
 }
 
-std::string UIProc::Localize(const std::string& key) {
-  const Hooks& h = Services();
-  return h.localize ? h.localize(key) : key;
-}
-
 const UIProc::Hooks& UIProc::Services() {
   static const Hooks kNone;
   return _instance ? _instance->m_hooks : kNone;

@@ -78,11 +78,6 @@ class UIProc : public eng::Component {
     // NativeRateInApp.CanRateInApp() and ShowRate().
     std::function<bool()> canRateInApp;
     std::function<bool()> showNativeRate;
-    // SoundsMan.MuteSFX(bool) and Vibro.Mute(bool).
-    std::function<void(bool)> muteSFX;
-    std::function<void(bool)> muteVibro;
-    // SimpleLocProc.Instance.GetLocalize(key).
-    std::function<std::string(const std::string& key)> localize;
   };
   Hooks m_hooks;
 
@@ -111,8 +106,6 @@ class UIProc : public eng::Component {
   void DebugOut(const std::string& str) {}
   void DebugOut(int channel, const std::string& str) {}
 
-  // The translation of a key through the instance's localize hook (the key itself without one).
-  static std::string Localize(const std::string& key);
   // The instance's hooks (an empty set when there is no controller).
   static const Hooks& Services();
 

@@ -6,6 +6,7 @@
 #include "engine/ui/ui_text.h"
 #include "fx/effects.h"
 #include "game/stats.h"
+#include "ui/simple_loc_proc.h"
 #include "ui/ui_proc.h"
 
 namespace qp {
@@ -13,8 +14,8 @@ namespace qp {
 void WndGameOver::Show(bool canContinue, int scores) {
   Show(true);
   EffectProc::GetProc(m_txtScores->GetObject())
-      ->AddEffect(std::make_unique<FxScore>(UIProc::Localize("SCORE: {0}"), 0, scores, 0.4f));
-  m_txtBest->SetText(FxScore::Format(UIProc::Localize("BEST: {0}"), Stats::Instance().bestScores()));
+      ->AddEffect(std::make_unique<FxScore>(SimpleLocProc::Localize("SCORE: {0}"), 0, scores, 0.4f));
+  m_txtBest->SetText(FxScore::Format(SimpleLocProc::Localize("BEST: {0}"), Stats::Instance().bestScores()));
   const auto& services = UIProc::Services();
   const bool offer = canContinue && services.hasRewardedVideo && services.hasRewardedVideo();
   m_restart->SetActive(!offer);

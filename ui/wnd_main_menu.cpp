@@ -3,26 +3,21 @@
 #include "engine/core/time.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/ui_selectable.h"
+#include "fx/sounds_man.h"
+#include "fx/vibro.h"
 #include "game/analytics.h"
 #include "game/stats.h"
 #include "ui/ui_proc.h"
 
 namespace qp {
 
-namespace {
-void ApplyMutes() {
-  const auto& services = UIProc::Services();
-  Stats& stats = Stats::Instance();
-  if (services.muteVibro) services.muteVibro(stats.muteVibro());
-  if (services.muteSFX) services.muteSFX(stats.muteSFX());
-}
-}  // namespace
-
 void WndMainMenu::OnEnable() {
   if (m_enabledOnce) return;
   m_enabledOnce = true;
   // The shop button sits 40 units higher on iOS; this build is not one.
-  ApplyMutes();
+  Stats& stats = Stats::Instance();
+  Vibro::Mute(stats.muteVibro());
+  SoundsMan::MuteSFX(stats.muteSFX());
 }
 
 void WndMainMenu::onShowWnd() {
@@ -48,18 +43,18 @@ void WndMainMenu::onClickSettings() {
 void WndMainMenu::onClickMute() {
   Stats& stats = Stats::Instance();
   stats.muteSFX(m_sfxMute->IsOn());
-  if (const auto& mute = UIProc::Services().muteSFX) mute(stats.muteSFX());
+  SoundsMan::MuteSFX(stats.muteSFX());
   m_showDebugger += 10;
 }
 
 void WndMainMenu::onClickVibro() {
   Stats& stats = Stats::Instance();
   stats.muteVibro(m_vibroMute->IsOn());
-  const auto& services = UIProc::Services();
-  if (services.muteVibro) services.muteVibro(stats.muteVibro());
+  Vibro::Mute(stats.muteVibro());
   m_showDebugger += 1;
-  if (m_showDebugger == m_debuggerTarget && eng::Time::GameTime() < kDebuggerWindowSeconds && services.adsCommand)
-    services.adsCommand("show_debugger");
+  const auto& command = UIProc::Services().adsCommand;
+  if (m_showDebugger == m_debuggerTarget && eng::Time::GameTime() < kDebuggerWindowSeconds && command)
+    command("show_debugger");
 }
 
 void WndMainMenu::onClickRateUS() {

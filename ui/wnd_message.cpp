@@ -1,13 +1,13 @@
 #include "ui/wnd_message.h"
 
 #include "engine/ui/ui_text.h"
-#include "ui/ui_proc.h"
+#include "ui/simple_loc_proc.h"
 
 namespace qp {
 
 void wndMessage::Show(const std::string& message) {
   Show(true);
-  if (m_text) m_text->SetText(UIProc::Localize(message));
+  if (m_text) m_text->SetText(SimpleLocProc::Localize(message));
 }
 
 }  // namespace qp

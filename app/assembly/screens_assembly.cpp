@@ -66,6 +66,12 @@ ButtonStyle Pill(Color face, Color base, float textSize = 72) {
   return s;
 }
 
+// A button paid by a rewarded video carries the play symbol.
+ButtonStyle Video(ButtonStyle s) {
+  s.icon = "\u25B6";
+  return s;
+}
+
 // The game's name as the main menu and the loading cover show it.
 void Logo(eng::Object* parent, Vec2 pos) {
   eng::Object* logo = Node(parent, "Logo", Place::At(kTop, pos, {1000, 400}, {0.5f, 1}));
@@ -97,7 +103,7 @@ eng::Object* SettingsRow(eng::Object* panel, const char* name, float y, const st
   Label(row, "Icon", Place::At(kLeft, {36, 0}, {80, 90}, {0, 0.5f}), icon, iconStyle);
   TextStyle label = Body(50);
   label.align = eng::TextAlign::Left;
-  Label(row, "Label", Place::At(kLeft, {124, 0}, {300, 90}, {0, 0.5f}), text, label);
+  Localized(Label(row, "Label", Place::At(kLeft, {124, 0}, {300, 90}, {0, 0.5f}), text, label));
   return row;
 }
 
@@ -170,7 +176,7 @@ WndMainMenu* BuildMainMenu(eng::Object* layer, const ScreensConfig& config) {
   menu->m_storeUrl = config.storeUrl;
 
   Logo(root, {0, -440});
-  Label(root, "Hint", Place::At(kBottom, {0, 560}, {960, 110}), "HOLD TO SMASH", Title(68));
+  Localized(Label(root, "Hint", Place::At(kBottom, {0, 560}, {960, 110}), "HOLD TO SMASH", Title(68)));
 
   auto* shop = PillButton(root, "BtnShop", Place::At(kBottom, {0, 300}, {500, 170}), "WndMainMenu.onClickShop", "",
                           [menu] {
@@ -211,7 +217,7 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
   auto* wnd = ScreenRoot<WndGameOver>(layer, "WndGameOver");
   eng::Object* root = wnd->GetObject();
   Shade(root);
-  Label(root, "Title", Place::Center({0, 560}, {1000, 160}), "GAME OVER", Title(120, palette::kPink));
+  Localized(Label(root, "Title", Place::Center({0, 560}, {1000, 160}), "GAME OVER", Title(120, palette::kPink)));
   wnd->m_txtScores = Label(root, "Score", Place::Center({0, 380}, {1000, 140}), "", Title(100));
   wnd->m_txtBest = Label(root, "Best", Place::Center({0, 262}, {1000, 100}), "", Title(64, palette::kGold));
 
@@ -220,12 +226,12 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
   Ring(cont, "TimerRing", Place::At(kTop, {0, -10}, {220, 220}, {0.5f, 1}), Color::White(), 0.14f);
   wnd->m_txtTimer = Label(cont, "Timer", Place::At(kTop, {0, -10}, {220, 220}, {0.5f, 1}), "", Title(120));
   PillButton(cont, "BtnContinue", Place::Center({0, -10}, {660, 180}), "UIProc.onClickContinue", "",
-             [] { Ui().onClickContinue(); }, "\u25B6  CONTINUE", Pill(palette::kGreen, palette::kGreenBase, 76));
+             [] { Ui().onClickContinue(); }, "CONTINUE", Video(Pill(palette::kGreen, palette::kGreenBase, 76)));
   TextStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
   wnd->m_noThanks = TextButton(cont, "BtnNoThanks", Place::Center({0, -200}, {560, 120}), "WndGameOver.onClickContinueCancel",
-                               "", [wnd] { wnd->onClickContinueCancel(); }, "No, thanks", quiet)
+                               "", [wnd] { wnd->onClickContinueCancel(); }, "NO THANKS", quiet)
                         ->GetObject();
 
   auto* restart = PillButton(root, "BtnRestart", Place::Center({0, -160}, {660, 180}), "UIProc.onClickSmartRestart", "",
@@ -242,7 +248,7 @@ wndGameWin* BuildGameWin(eng::Object* layer, const ScreensConfig& config) {
   eng::Object* core = Node(root, "Core", Place::Fill());
   wnd->m_coreGroup = core->AddComponent<eng::CanvasGroup>();
 
-  Label(core, "Title", Place::Center({0, 560}, {1000, 160}), "LEVEL COMPLETE!", Title(104, palette::kGold));
+  Localized(Label(core, "Title", Place::Center({0, 560}, {1000, 160}), "LEVEL COMPLETE!", Title(104, palette::kGold)));
   // The coin: a gold disc with a deeper rim and a raised centre.
   auto* coin = Disc(core, "Coin", Place::Center({-190, 330}, {190, 190}), palette::kGoldDeep);
   Disc(coin->GetObject(), "Face", Place::Fill(14), palette::kGold);
@@ -255,13 +261,13 @@ wndGameWin* BuildGameWin(eng::Object* layer, const ScreensConfig& config) {
   eng::Object* next = Node(core, "GroupNext", Place::Fill());
   wnd->m_groupNext = next;
   auto* x2 = PillButton(next, "BtnDouble", Place::Center({0, -20}, {680, 200}), "UIProc.onClickNext", "true",
-                        [] { Ui().onClickNext(true); }, "\u25B6  x2", Pill(palette::kOrange, palette::kOrangeBase, 96));
+                        [] { Ui().onClickNext(true); }, "GET x2", Video(Pill(palette::kOrange, palette::kOrangeBase, 88)));
   wnd->m_btnDouble = x2->GetObject();
   TextStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
   wnd->m_btnNoThanks = TextButton(next, "BtnNoThanks", Place::Center({0, -220}, {560, 120}), "UIProc.onClickNext", "false",
-                                  [] { Ui().onClickNext(false); }, "No, thanks", quiet)
+                                  [] { Ui().onClickNext(false); }, "NO THANKS", quiet)
                            ->GetObject();
   eng::Object* doubled = Node(core, "GroupDouble", Place::Fill());
   doubled->SetActive(false);
@@ -292,7 +298,7 @@ wndLoading* BuildLoading(eng::Object* layer) {
   Logo(root, {0, -520});
   Disc(root, "Ball", Place::Center({0, -180}, {170, 170}), palette::kPink);
   Disc(root, "BallShine", Place::Center({-34, -146}, {46, 46}), Color(1, 1, 1, 0.45f));
-  Label(root, "Loading", Place::At(kBottom, {0, 300}, {900, 110}), "LOADING...", Title(64));
+  Localized(Label(root, "Loading", Place::At(kBottom, {0, 300}, {900, 110}), "LOADING...", Title(64)));
   return wnd;
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/core/scene.h"
 #include "engine/ui/ui_sprites.h"
+#include "ui/simple_loc_proc.h"
+#include "ui/simple_localization.h"
 
 namespace qp::widgets {
 
@@ -68,11 +70,33 @@ eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Pl
   base->SetRaycastTarget(true);
   auto* button = root->AddComponent<eng::UIButton>(std::move(onClick), handler);
   button->SetHandler(handler, handlerArg);
-  if (!text.empty()) Label(face->GetObject(), "Label", {{0, 0}, {1, 1}, {0, 0}, {-2 * radius, -8}}, text, style.text);
+  // With an icon the label keeps to the right of it.
+  const float iconSpace = style.icon.empty() ? 0 : place.size.y * 0.55f;
+  if (!style.icon.empty()) {
+    TextStyle iconStyle = style.text;
+    iconStyle.font = "Symbols2";
+    iconStyle.bold = false;
+    Label(face->GetObject(), "Icon", Place::At({0, 0.5f}, {radius * 0.6f, 0}, {iconSpace, iconSpace}, {0, 0.5f}), style.icon,
+          iconStyle);
+  }
+  if (!text.empty())
+    Localized(Label(face->GetObject(), "Label", {{0, 0}, {1, 1}, {iconSpace * 0.5f, 0}, {-2 * radius - iconSpace, -8}}, text,
+                    style.text));
   return button;
 }
 
 eng::Object* FaceOf(eng::UIButton* button) { return button->GetObject()->FindChild("Face"); }
+
+eng::UIText* Localized(eng::UIText* label) {
+  const SimpleLocProc* dictionary = SimpleLocProc::Instance();
+  if (!dictionary) return label;
+  for (const LocPair& pair : dictionary->m_pairs)
+    if (pair.m_key == label->Text()) {
+      label->GetObject()->AddComponent<SimpleLocalization>(pair.m_locs);
+      break;
+    }
+  return label;
+}
 
 eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
                           const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
@@ -82,7 +106,7 @@ eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Pl
   root->AddComponent<eng::UIImage>()->SetColor(eng::Color::Clear());
   auto* button = root->AddComponent<eng::UIButton>(std::move(onClick), handler);
   button->SetHandler(handler, handlerArg);
-  Label(root, "Label", Place::Fill(), text, style);
+  Localized(Label(root, "Label", Place::Fill(), text, style));
   return button;
 }
 

@@ -72,13 +72,14 @@ struct TextStyle {
 eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text, const TextStyle& style);
 
 // A pill button: a darker base under a raised face, the handler name the harness finds it by,
-// and a label centred on the face. Returns the button (on the outer object).
+// and a localized label centred on the face. Returns the button (on the outer object).
 struct ButtonStyle {
   eng::Color face = palette::kGreen;
   eng::Color base = palette::kGreenBase;
   float radius = -1;  // pill
   float depth = 12;   // how far the base shows under the face
   TextStyle text;
+  std::string icon;   // a symbol drawn at the left end of the face ("\u25B6" for a video)
 };
 eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
                           const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
@@ -86,7 +87,11 @@ eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Pl
 // The face object of a pill button (its label and icons go under it).
 eng::Object* FaceOf(eng::UIButton* button);
 
-// A text-only button (for quiet choices like "No, thanks").
+// Gives a label the translations of its text (a key of the localization lists) for the device
+// language; applied when the label is first shown. Returns the label.
+eng::UIText* Localized(eng::UIText* label);
+
+// A text-only button with a localized label (for quiet choices like "NO THANKS").
 eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
                           const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
                           const TextStyle& style);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/ui_selectable.h"
+#include "fx/sounds_man.h"
+#include "fx/vibro.h"
 #include "screens_fixture.h"
 #include "ui/wnd_game_win.h"
 #include "ui/wnd_main_menu.h"
@@ -12,13 +14,11 @@ namespace {
 using MainMenuTest = qptest::ScreensTest;
 
 TEST_F(MainMenuTest, SwitchesPersistAtOnceAndTheNextLaunchStartsMuted) {
-  std::vector<std::string> mutes;
-  auto hookMutes = [&] {
-    s.ui->m_hooks.muteSFX = [&](bool m) { mutes.push_back(m ? "sfx:on" : "sfx:off"); };
-    s.ui->m_hooks.muteVibro = [&](bool m) { mutes.push_back(m ? "vibro:on" : "vibro:off"); };
-  };
-  Launch(hookMutes);
-  EXPECT_EQ(mutes, (std::vector<std::string>{"vibro:off", "sfx:off"})) << "the stored switches apply at first enabling";
+  qp::SoundsMan::MuteSFX(true);
+  qp::Vibro::Mute(true);
+  Launch();
+  EXPECT_FALSE(qp::SoundsMan::SfxMuted()) << "the stored switches apply at first enabling";
+  EXPECT_FALSE(qp::Vibro::Muted());
   EXPECT_FALSE(Click("WndMainMenu.onClickMute")) << "inside the closed settings panel";
   ASSERT_TRUE(Click("WndMainMenu.onClickSettings"));
   ASSERT_TRUE(Click("WndMainMenu.onClickMute"));
@@ -30,9 +30,11 @@ TEST_F(MainMenuTest, SwitchesPersistAtOnceAndTheNextLaunchStartsMuted) {
   loop.reset();
   scene.reset();
   qp::Stats::Shutdown();
-  mutes.clear();
-  Launch(hookMutes);
-  EXPECT_EQ(mutes, (std::vector<std::string>{"vibro:on", "sfx:on"}));
+  qp::SoundsMan::MuteSFX(false);
+  qp::Vibro::Mute(false);
+  Launch();
+  EXPECT_TRUE(qp::SoundsMan::SfxMuted());
+  EXPECT_TRUE(qp::Vibro::Muted());
   EXPECT_TRUE(s.mainMenu->m_sfxMute->IsOn());
   EXPECT_FALSE(s.mainMenu->m_settings->ActiveSelf()) << "the panel always starts closed";
 }

@@ -24,6 +24,8 @@
 #include "engine/services/store.h"
 #include "fx/effect_proc.h"
 #include "fx/engine_effect_host.h"
+#include "fx/sounds_man.h"
+#include "fx/vibro.h"
 #include "game/analytics_trace.h"
 #include "game/stats.h"
 #include "ui/ui_proc.h"
@@ -65,6 +67,8 @@ class ScreensTest : public ::testing::Test {
     loop.reset();
     scene.reset();
     qp::Stats::Shutdown();
+    qp::SoundsMan::MuteSFX(false);
+    qp::Vibro::Mute(false);
     qp::EffectHost::Install(nullptr);
     qp::AnalyticsTrace::SetSink({});
     eng::Trace::SetWriter(nullptr);

@@ -1,0 +1,82 @@
+#include "fx/sound_bank.h"
+
+#include <fstream>
+#include <unordered_set>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "fx/sounds_man.h"
+
+namespace qp {
+namespace {
+
+constexpr const char* kTag = "sounds";
+
+bool ParseSpec(const nlohmann::json& j, SoundSpec& out, std::string& error) {
+  if (!j.is_object()) return error = "an entry must be an object", false;
+  auto id = j.find("id");
+  if (id == j.end() || !id->is_string() || id->get<std::string>().empty())
+    return error = "an entry needs a non-empty \"id\"", false;
+  out.id = id->get<std::string>();
+  auto recipe = j.find("recipe");
+  if (recipe == j.end() || !recipe->is_object()) return error = "\"" + out.id + "\" has no \"recipe\" object", false;
+  out.recipe = *recipe;
+  out.volume = j.value("volume", 1.0f);
+  out.pitch = j.value("pitch", 1.0f);
+  out.loop = j.value("loop", recipe->value("loop", false));
+  if (out.volume < 0 || out.pitch <= 0) return error = "\"" + out.id + "\" needs a volume >= 0 and a pitch > 0", false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<SoundSpec> ReadSoundBank(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    eng::LogWarning(kTag, "cannot read " + path + "; the game runs without sounds");
+    return {};
+  }
+  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object() || !doc.contains("sounds") || !doc["sounds"].is_array()) {
+    eng::LogWarning(kTag, path + " is not an object with a \"sounds\" array; the game runs without sounds");
+    return {};
+  }
+  std::vector<SoundSpec> specs;
+  std::unordered_set<std::string> seen;
+  for (const auto& entry : doc["sounds"]) {
+    SoundSpec spec;
+    std::string error;
+    // value() and the type tests above keep nlohmann from throwing, but a number where a bool
+    // belongs still would: keep the edge safe.
+    try {
+      if (!ParseSpec(entry, spec, error)) {
+        eng::LogWarning(kTag, path + ": " + error + "; skipped");
+        continue;
+      }
+    } catch (const nlohmann::json::exception& e) {
+      eng::LogWarning(kTag, path + ": a sound entry has a field of the wrong type (" + e.what() + "); skipped");
+      continue;
+    }
+    if (!seen.insert(spec.id).second) eng::LogWarning(kTag, path + ": \"" + spec.id + "\" is listed twice; the later wins");
+    specs.push_back(std::move(spec));
+  }
+  return specs;
+}
+
+eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, const std::string& recipesPath) {
+  eng::Object* root = scene.CreateObject("Sounds", parent);
+  for (const SoundSpec& spec : ReadSoundBank(recipesPath)) {
+    eng::Object* obj = scene.CreateObject(spec.id, root);
+    auto* src = obj->AddComponent<eng::AudioSource>(eng::AudioClip::Synthesize(spec.recipe, spec.id));
+    src->SetVolume(spec.volume);
+    src->SetPitch(spec.pitch);
+    src->SetLoop(spec.loop);
+  }
+  // Added last: SoundsMan registers the children it finds when it wakes.
+  root->AddComponent<SoundsMan>();
+  return root;
+}
+
+}  // namespace qp

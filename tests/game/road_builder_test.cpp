@@ -1,0 +1,333 @@
+// The tower builder: wall patterns, sector modes, the tower's layout and 30-ring window, the
+// per-level size wave, finish glass rules, the build trace event and the top-ring query.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/trace.h"
+#include "tests/game/tower_rig.h"
+#include "tower/road_builder.h"
+
+namespace {
+
+using eng::Color;
+using eng::Object;
+using eng::Vec3;
+using qp::Figure;
+using qp::RoadBuilder;
+using qp::RoadSettings;
+using tower_test::FakeFinish;
+using tower_test::FakeFunnel;
+
+struct BuilderRig : tower_test::TowerRig {
+  BuilderRig() {
+    Object* managers = scene.CreateObject("managers");
+    builder = managers->AddComponent<RoadBuilder>();
+    builder->m_objCore = core;
+    pole = scene.CreateObject("pole", tower);
+    builder->m_objCylinder = pole;
+    Object* funnelObj = scene.CreateObject("funnel");
+    funnel = funnelObj->AddComponent<FakeFunnel>();
+    builder->m_objFunnel = funnelObj;
+    Object* finish = scene.CreateTemplate("finish");
+    finish->AddComponent<FakeFinish>();
+    builder->m_prefFinish = finish;
+    builder->m_remoteInt = [](const std::string&, int def) { return def; };
+    builder->m_relaxLevel = RoadSettings{};
+    builder->m_seetingsLoop = {RoadSettings{}};
+    skin.objColors = {Color(1, 0, 0, 1), Color(0, 1, 0, 1), Color(0, 0, 1, 1)};
+    skin.colWall = Color(0.1f, 0.1f, 0.1f, 1);
+    skin.colBall = Color(0.5f, 0, 1, 0.5f);
+    eng::Trace::SetWriter([this](const std::string& line) {
+      if (line.find("\"ev\":\"build\"") != std::string::npos) builds.push_back(line);
+    });
+  }
+  ~BuilderRig() { eng::Trace::SetWriter(nullptr); }
+
+  // Level 1 is served by the first hand-made record.
+  int BuildLevel1(const RoadSettings& s) {
+    builder->m_settings = {s};
+    return builder->Build(1, skin, ringTemplate);
+  }
+  void RevealAll() {
+    for (size_t k = 0; k < core->Children().size(); ++k) builder->UpdateVisible();
+  }
+  std::vector<Figure*> Rings() const {
+    std::vector<Figure*> rings;
+    for (Object* o : core->Children()) rings.push_back(o->GetComponent<Figure>());
+    return rings;
+  }
+  static std::vector<int> Walls(const Figure* ring) {
+    std::vector<int> w;
+    for (auto& p : ring->m_parts) w.push_back(p->IsWall() ? 1 : 0);
+    return w;
+  }
+  FakeFinish* Finish() const {
+    return builder->m_currFinish ? builder->m_currFinish->GetComponent<FakeFinish>() : nullptr;
+  }
+
+  RoadBuilder* builder = nullptr;
+  Object* pole = nullptr;
+  FakeFunnel* funnel = nullptr;
+  qp::Skin skin;
+  std::vector<std::string> builds;
+};
+
+int Gaps(const std::vector<int>& mask, int count) {
+  return static_cast<int>(std::count(mask.begin(), mask.begin() + count, 0));
+}
+
+TEST(FillArrayWall, PatternsAreNeverAllWallsAndGetASecondGapOnlyInTheUpperHalf) {
+  struct Case {
+    int count, fill;
+    float depth;
+    int minGaps, maxGaps;
+  };
+  const Case cases[] = {
+      {6, 100, 0.7f, 1, 1},  // lower half: exactly one gap
+      {6, 100, 0.5f, 1, 1},  // the lower half starts at 0.5
+      {6, 100, 0.2f, 1, 2},  // upper half: a second gap when the candidate lands on a part
+      {4, 100, 0.0f, 1, 2},
+      {3, 100, 0.0f, 1, 1},  // three parts never get the second gap
+      {10, 100, 0.1f, 2, 2},  // every candidate lands on a part
+      {6, 0, 0.2f, 6, 6},
+      {6, 50, 0.2f, 1, 6},
+      {2, 100, 0.0f, 1, 1},
+  };
+  for (const Case& c : cases) {
+    int seenMin = 99, seenMax = -1;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+      eng::Random::InitState(seed);
+      std::vector<int> mask(10, 7);
+      RoadBuilder::FillArrayWall(mask, c.count, c.fill, c.depth);
+      const int gaps = Gaps(mask, c.count);
+      seenMin = std::min(seenMin, gaps);
+      seenMax = std::max(seenMax, gaps);
+      if (c.fill == 100 && gaps == 2) {
+        const auto first = std::find(mask.begin(), mask.end(), 0) - mask.begin();
+        const auto second = std::find(mask.begin() + first + 1, mask.begin() + c.count, 0) - mask.begin();
+        EXPECT_GT(second - first, 1) << "count " << c.count << " seed " << seed << ": the second gap neighbours the first";
+      }
+      for (int k = c.count; k < 10; ++k)
+        EXPECT_TRUE(mask[k] == 7 || mask[k] == 0) << "entry " << k << " beyond the ring is only ever cleared";
+    }
+    EXPECT_EQ(seenMin, c.minGaps) << "count " << c.count << " fill " << c.fill << " depth " << c.depth;
+    EXPECT_EQ(seenMax, c.maxGaps) << "count " << c.count << " fill " << c.fill << " depth " << c.depth;
+  }
+}
+
+TEST(RoadBuilder, BuildLaysOutRingsPoleFinishAndFunnelAndShowsOnlyThirtyRings) {
+  BuilderRig rig;
+  RoadSettings s;
+  s.length = 40;
+  const int rings = rig.BuildLevel1(s);
+  EXPECT_EQ(rings, 40);
+  const auto all = rig.Rings();
+  ASSERT_EQ(all.size(), 40u);
+  for (int idx = 0; idx < 40; ++idx) {
+    const eng::Transform& t = all[idx]->GetTransform();
+    EXPECT_NEAR(t.LocalPosition().y, -0.28f * idx, 1e-5f) << "ring " << idx;
+    EXPECT_EQ(t.LocalPosition().x, 0.0f);
+    const eng::Quat turn = glm::angleAxis(2.0f * idx, Vec3(0, 1, 0));
+    EXPECT_NEAR(std::abs(glm::dot(t.LocalRotation(), turn)), 1.0f, 1e-5f) << "ring " << idx;
+    EXPECT_EQ(t.LocalScale(), Vec3(RoadBuilder::GetScale(idx, 40, 1))) << "ring " << idx;
+    EXPECT_EQ(all[idx]->GetObject()->ActiveSelf(), idx < 30) << "ring " << idx;
+    // Hidden rings are one object each until they are revealed.
+    EXPECT_EQ(all[idx]->m_parts.size(), idx < 30 ? 6u : 0u) << "ring " << idx;
+    EXPECT_TRUE(all[idx]->IsBuildOrdered()) << "ring " << idx;
+    EXPECT_EQ(all[idx]->m_c1, rig.skin.GetColor(idx / 39.0f)) << "ring " << idx;
+  }
+  // Only the shown rings are in the physics world, as static triggers (no bodies).
+  rig.Frames(2);
+  EXPECT_EQ(rig.world.GetStats().colliders, 30 * 6);
+  EXPECT_EQ(rig.world.GetStats().bodies, 0);
+
+  const float k = 0.28f * 44;
+  EXPECT_EQ(rig.pole->GetTransform().LocalScale(), Vec3(1, k * 0.5f, 1));
+  EXPECT_NEAR(rig.pole->GetTransform().LocalPosition().y, 3 * 0.28f - k * 0.5f, 1e-5f);
+
+  ASSERT_NE(rig.builder->m_currFinish.Get(), nullptr);
+  Object* finish = rig.builder->m_currFinish.Get();
+  EXPECT_EQ(finish->Parent(), rig.tower) << "the finish is the core's sibling";
+  EXPECT_NEAR(finish->GetTransform().LocalPosition().y, -0.28f * 40, 1e-4f);
+  const Vec3 funnelPos = rig.funnel->GetTransform().LocalPosition();
+  EXPECT_NEAR(funnelPos.y, finish->GetTransform().LocalPosition().y - 10, 1e-4f);
+  EXPECT_EQ(rig.funnel->resets, 1);
+  // The ball colour mixed 40 % into white, alpha included.
+  const Color c = rig.Finish()->color;
+  EXPECT_FLOAT_EQ(c.r, 0.8f);
+  EXPECT_FLOAT_EQ(c.g, 0.6f);
+  EXPECT_FLOAT_EQ(c.b, 1.0f);
+  EXPECT_FLOAT_EQ(c.a, 0.8f);
+  ASSERT_EQ(rig.builds.size(), 1u);
+  EXPECT_NE(rig.builds[0].find("\"ev\":\"build\",\"level\":1,\"rings\":40,\"glass\":false"), std::string::npos)
+      << rig.builds[0];
+}
+
+TEST(RoadBuilder, FinishKeepsItsGlassFromLevelTwoWhileAGiftIsLeft) {
+  struct Case {
+    int level;
+    bool hook;
+    int gift;
+    bool glass;
+  };
+  const Case cases[] = {
+      {1, true, 0, false}, {2, true, 0, true}, {2, true, -1, false}, {7, true, 3, true}, {3, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    BuilderRig rig;
+    if (c.hook) qp::TowerLinks::hasGifts = [gift = c.gift] { return gift; };
+    rig.builder->m_settings = std::vector<RoadSettings>(8);
+    rig.builder->Build(c.level, rig.skin, rig.ringTemplate);
+    FakeFinish* finish = rig.Finish();
+    ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(finish->colorCalls, 1);
+    EXPECT_EQ(finish->transparent, c.glass) << "level " << c.level;
+    EXPECT_EQ(finish->glassDisabled, !c.glass) << "level " << c.level;
+    ASSERT_EQ(rig.builds.size(), 1u);
+    EXPECT_NE(rig.builds[0].find(std::string("\"glass\":") + (c.glass ? "true" : "false")), std::string::npos);
+  }
+}
+
+TEST(RoadBuilder, EachBrokenRingRevealsTheNextHiddenOne) {
+  BuilderRig rig;
+  qp::RingEvents::onBrickCrash = [&rig] { rig.builder->UpdateVisible(); };
+  RoadSettings s;
+  s.length = 40;
+  rig.BuildLevel1(s);
+  auto rings = rig.Rings();
+  EXPECT_FALSE(rings[30]->GetObject()->ActiveSelf());
+
+  EXPECT_TRUE(rings[30]->m_parts.empty());
+  rings[0]->_TriggerEnter(rings[0]->m_parts[1].Get(), Vec3(0));
+  EXPECT_TRUE(rings[30]->GetObject()->ActiveSelf());
+  EXPECT_EQ(rings[30]->m_parts.size(), 6u) << "built when it wakes";
+  EXPECT_FALSE(rings[31]->GetObject()->ActiveSelf());
+  rig.Frames(2);
+  EXPECT_EQ(rig.world.GetStats().colliders, 30 * 6) << "the broken ring's colliders left, the revealed ring's joined";
+  EXPECT_EQ(rig.world.GetStats().bodies, 6) << "the freed parts fly as bodies";
+
+  rig.builder->UpdateVisible();
+  EXPECT_TRUE(rings[31]->GetObject()->ActiveSelf());
+  EXPECT_FALSE(rings[32]->GetObject()->ActiveSelf());
+  rig.builder->HideUnvisible();
+  for (size_t k = 0; k < rings.size(); ++k) EXPECT_EQ(rings[k]->GetObject()->ActiveSelf(), k < 30) << "ring " << k;
+}
+
+TEST(RoadBuilder, StartEmptyAtLeastTheLengthGivesOnlyTheWallFreeRun) {
+  BuilderRig rig;
+  RoadSettings s;
+  s.length = 8;
+  s.startEmpty = 12;
+  s.sectorFill = 100;
+  s.fillMain = 100;
+  EXPECT_EQ(rig.BuildLevel1(s), 8);
+  const auto rings = rig.Rings();
+  ASSERT_EQ(rings.size(), 8u);
+  for (Figure* ring : rings)
+    for (auto& part : ring->m_parts) EXPECT_FALSE(part->IsWall());
+}
+
+TEST(RoadBuilder, SameLevelTwiceKeepsScalesAndColoursButNotWalls) {
+  BuilderRig rig;
+  rig.builder->m_settings = {RoadSettings{}};
+  // Level 9 is looped: 100 + 2 * 7 rings.
+  const int n1 = rig.builder->Build(9, rig.skin, rig.ringTemplate);
+  ASSERT_EQ(n1, 114);
+  rig.RevealAll();
+  std::vector<Vec3> scales;
+  std::vector<Color> colours;
+  std::vector<std::vector<int>> walls;
+  for (Figure* r : rig.Rings()) {
+    scales.push_back(r->GetTransform().LocalScale());
+    colours.push_back(r->m_c1);
+    walls.push_back(BuilderRig::Walls(r));
+  }
+  EXPECT_EQ(rig.builder->Build(9, rig.skin, rig.ringTemplate), 114);
+  rig.RevealAll();
+  const auto again = rig.Rings();
+  ASSERT_EQ(again.size(), 114u) << "the old tower left the core at once";
+  std::vector<std::vector<int>> walls2;
+  for (size_t k = 0; k < again.size(); ++k) {
+    ASSERT_EQ(again[k]->m_parts.size(), 6u) << "ring " << k;
+    EXPECT_EQ(again[k]->GetTransform().LocalScale(), scales[k]) << "ring " << k;
+    EXPECT_EQ(again[k]->m_c1, colours[k]) << "ring " << k;
+    walls2.push_back(BuilderRig::Walls(again[k]));
+  }
+  EXPECT_NE(walls, walls2);
+  // The first five rings are wall-free.
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(walls2[k], std::vector<int>(6, 0));
+}
+
+TEST(RoadBuilder, SectorModesShareOnePatternAndModeTwoAlternates) {
+  BuilderRig rig;
+  rig.builder->m_currShape = rig.ringTemplate;
+  int seenMode[3] = {0, 0, 0};
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    for (Object* o : std::vector<Object*>(rig.core->Children())) rig.scene.DestroyImmediate(o);
+    // The sector draws its pattern, then its mode.
+    eng::Random::InitState(seed);
+    std::vector<int> pattern(10, 0);
+    RoadBuilder::FillArrayWall(pattern, 6, 100, 10 / 40.0f);
+    const int mode = eng::Random::Range(0, 3);
+    eng::Random::InitState(seed);
+    rig.builder->BuildSector(10, 8, 40, 3, 100, rig.skin);
+    ++seenMode[mode];
+
+    const auto rings = rig.Rings();
+    ASSERT_EQ(rings.size(), 8u);
+    pattern.resize(6);
+    for (int k = 0; k < 8; ++k) {
+      const auto w = BuilderRig::Walls(rings[k]);
+      const bool walled = w != std::vector<int>(6, 0);
+      if (walled) {
+        EXPECT_EQ(w, pattern) << "seed " << seed << " ring " << k;
+      }
+      if (mode == 1) {
+        EXPECT_TRUE(walled) << "seed " << seed << " ring " << k;
+      }
+      if (mode == 2) {
+        EXPECT_EQ(walled, k % 2 == 0) << "seed " << seed << " ring " << k;
+      }
+      EXPECT_NEAR(rings[k]->GetTransform().LocalPosition().y, -0.28f * (10 + k), 1e-5f);
+    }
+  }
+  EXPECT_GT(seenMode[1], 0);
+  EXPECT_GT(seenMode[2], 0);
+}
+
+TEST(RoadBuilder, TopFigurePosIsTheFirstShownRingWithParts) {
+  BuilderRig rig;
+  EXPECT_EQ(rig.builder->TopFigurePos(), Vec3(0));
+  rig.tower->GetTransform().SetLocalPosition(Vec3(0.5f, 2, -1));
+  RoadSettings s;
+  s.length = 12;
+  rig.BuildLevel1(s);
+  auto rings = rig.Rings();
+  EXPECT_EQ(rig.builder->TopFigurePos(), rings[0]->GetTransform().Position());
+  rings[0]->KillMe();  // still the core's child for a second, but without parts
+  rings[1]->GetObject()->SetActive(false);
+  EXPECT_EQ(rig.builder->TopFigurePos(), rings[2]->GetTransform().Position());
+}
+
+TEST(RoadBuilder, ScaleWaveIsFixedPerLevelAndLeavesTheGeneratorAlone) {
+  eng::Random::InitState(99);
+  const eng::Random::State before = eng::Random::GetState();
+  float lo = 2, hi = 0;
+  for (int level : {1, 2, 17, 80})
+    for (int i = 0; i < 200; ++i) {
+      const float s = RoadBuilder::GetScale(i, 200, level);
+      EXPECT_EQ(s, RoadBuilder::GetScale(i, 200, level));
+      lo = std::min(lo, s);
+      hi = std::max(hi, s);
+    }
+  EXPECT_EQ(eng::Random::GetState(), before);
+  EXPECT_GE(lo, 0.9f);
+  EXPECT_LE(hi, 1.1f);
+  EXPECT_LT(lo, 0.95f);
+  EXPECT_GT(hi, 1.05f);
+  EXPECT_NE(RoadBuilder::GetScale(10, 200, 1), RoadBuilder::GetScale(10, 200, 2));
+}
+
+}  // namespace
