@@ -284,7 +284,9 @@ wndMessage* BuildMessage(eng::Object* layer) {
   eng::Object* root = wnd->GetObject();
   Shade(root);
   auto* card = Panel(root, "Card", Place::Center({0, 0}, {880, 560}), palette::kCard, 56);
-  wnd->m_text = Label(card->GetObject(), "Text", Place::At(kTop, {0, -60}, {780, 270}, {0.5f, 1}), "", Body(62));
+  TextStyle text = Body(62);
+  text.wrap = true;
+  wnd->m_text = Label(card->GetObject(), "Text", Place::At(kTop, {0, -60}, {780, 270}, {0.5f, 1}), "", text);
   PillButton(card->GetObject(), "BtnOK", Place::At(kBottom, {0, 60}, {380, 150}, {0.5f, 0}), "wndMessage.onClickOK", "",
              [wnd] { wnd->onClickOK(); }, "OK", Pill(palette::kGreen, palette::kGreenBase, 72));
   return wnd;

@@ -50,6 +50,7 @@ eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& pl
   t->SetColor(style.color);
   t->SetBold(style.bold);
   t->SetAlignment(style.align);
+  t->SetWrap(style.wrap);
   if (style.autoSize) t->SetAutoSize(true, style.size * 0.45f, style.size);
   if (style.outline > 0) t->SetOutline(palette::kOutline, style.outline);
   if (!style.font.empty()) t->SetFont(style.font);
