@@ -3,6 +3,7 @@
 #include "ads/ads.h"
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
+#include "fx/timer_call.h"
 
 namespace qp {
 namespace {
@@ -11,9 +12,8 @@ bool Wants(ADType types, ADType one) { return types == ADType::All || types == o
 
 }  // namespace
 
-void ADs_Applovin::Configure(MediationService* service, AdUnits units, Scheduler runLater) {
+void ADs_Applovin::Configure(MediationService* service, AdUnits units) {
   s_service = service;
-  s_runLater = std::move(runLater);
   s_sdkKey = std::move(units.sdkKey);
   _interstitialAdUnitId = std::move(units.interstitial);
   _rewardedAdUnitId = std::move(units.rewarded);
@@ -141,10 +141,8 @@ void ADs_Applovin::HideMREC() {
 }
 
 void ADs_Applovin::ScheduleCheckFailed() {
-  if (s_runLater)
-    s_runLater(CheckFailed, kRetrySeconds);
-  else
-    eng::LogWarning("ads", "no delayed-call service; a failed ad load is not retried");
+  if (!TimerCall::Instance()) eng::LogWarning("ads", "no TimerCall in the scene; a failed ad load is not retried");
+  TimerCall::RunLater(CheckFailed, kRetrySeconds);
 }
 
 void ADs_Applovin::CheckFailed() {
@@ -231,7 +229,6 @@ void ADs_Applovin::Reset() {
   for (auto& unsubscribe : s_unsubscribe) unsubscribe();
   s_unsubscribe.clear();
   s_service = nullptr;
-  s_runLater = nullptr;
   s_sdkKey.clear();
   _initialized = _initializedCore = false;
   _adTypes = ADType::None;

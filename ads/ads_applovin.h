@@ -1,6 +1,6 @@
 // The adapter between the facade ADs and the ad-mediation service: starts the service once per
 // launch, keeps one interstitial and one rewarded video loading (a failed load is retried every
-// 2 s of real time, without limit), creates the banner and the medium rectangle, and turns the
+// 2 s of real time through TimerCall, without limit), creates the banner and the medium rectangle, and turns the
 // service's events into the facade's notifications and the trace's `ad` events. All static;
 // the app hands in the service and the ad units (Configure) before the screen controller calls
 // ADs.Init. The flags reset on every launch (Reset). Main thread.
@@ -17,14 +17,11 @@ namespace qp {
 
 class ADs_Applovin {
  public:
-  // Runs a call once after that many seconds of real time, on a later frame.
-  using Scheduler = std::function<void(std::function<void()> call, float seconds)>;
-
   static constexpr float kRetrySeconds = 2.0f;
   static constexpr const char* kCurrency = "USD";
 
   // The service and the build's ad units; the service outlives every call (until Reset).
-  static void Configure(MediationService* service, AdUnits units, Scheduler runLater);
+  static void Configure(MediationService* service, AdUnits units);
   static MediationService* Service() { return s_service; }
 
   static void Init(ADType adType, bool showBannerAuto);
@@ -67,7 +64,6 @@ class ADs_Applovin {
   static void TraceAd(AdFormat format, const char* event);
 
   static inline MediationService* s_service = nullptr;
-  static inline Scheduler s_runLater;
   static inline std::string s_sdkKey;
   static inline std::vector<std::function<void()>> s_unsubscribe;
 

@@ -62,8 +62,7 @@ class AdsAdapter : public adstest::AdScene {
   void SetUp() override {
     AdScene::SetUp();
     ADs_Applovin::Reset();
-    ADs_Applovin::Configure(&service, adstest::TestUnits(),
-                            [this](std::function<void()> call, float seconds) { retries.push_back({seconds, std::move(call)}); });
+    ADs_Applovin::Configure(&service, adstest::TestUnits());
   }
   void Initialised(ADType type, bool banner) {
     ADs::Init(type, banner);
@@ -72,7 +71,6 @@ class AdsAdapter : public adstest::AdScene {
   }
 
   RecordingService service;
-  std::vector<std::pair<float, std::function<void()>>> retries;
 };
 
 TEST_F(AdsAdapter, StartsOncePerLaunchAndNothingIsReadyBeforeTheServiceIs) {
@@ -146,22 +144,18 @@ TEST_F(AdsAdapter, AFailedLoadIsRetriedAfterTwoSecondsEveryTime) {
   auto& ev = service.GetEvents();
   for (int round = 0; round < 3; ++round) {
     ev.LoadFailed("00000000000000a1", AdFormat::Interstitial, 204);
-    ASSERT_EQ(retries.size(), 1u) << round;
-    EXPECT_FLOAT_EQ(retries[0].first, 2.0f);
-    EXPECT_TRUE(service.calls.empty()) << "nothing before the delay";
-    auto call = std::move(retries[0].second);
-    retries.clear();
-    call();
+    Step(1.95);
+    EXPECT_TRUE(service.calls.empty()) << "nothing before the delay, round " << round;
+    Step(0.1);
     EXPECT_EQ(service.calls, std::vector<std::string>{"load inter 00000000000000a1"}) << round;
     service.calls.clear();
   }
-  // Both formats failed: one check reloads both; a second check finds nothing to do.
+  // Both formats failed: the first check reloads both, the second finds nothing left to do;
+  // banner failures are not retried by the adapter.
   ev.LoadFailed("00000000000000a1", AdFormat::Interstitial, 204);
   ev.LoadFailed("00000000000000b2", AdFormat::Rewarded, 204);
   ev.LoadFailed("00000000000000c3", AdFormat::Banner, 204);
-  EXPECT_EQ(retries.size(), 2u) << "banner failures are not retried by the adapter";
-  retries[0].second();
-  retries[1].second();
+  Step(4);
   EXPECT_EQ(service.calls, (std::vector<std::string>{"load inter 00000000000000a1", "load rew 00000000000000b2"}));
 }
 

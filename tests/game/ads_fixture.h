@@ -1,6 +1,6 @@
 // A small ad scene for the ad tests: the progress store on a real SQLite file, a clock on real
 // run time, the house ads service on its own object in a scene driven frame by frame, the
-// adapter configured with the build's ad units and a delayed-call queue in real time, fake
+// adapter configured with the build's ad units, the delayed calls (TimerCall), fake
 // analytics clients that record what reaches them, and the `ad` trace collected as
 // "format:event" strings.
 #pragma once
@@ -23,6 +23,7 @@
 #include "engine/services/clock.h"
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
+#include "fx/timer_call.h"
 #include "game/analytics.h"
 #include "game/analytics_trace.h"
 #include "game/firebase_man.h"
@@ -91,13 +92,12 @@ class AdScene : public ::testing::Test {
     });
     qp::Stats::Init(store, clock, remote);
     loop = std::make_unique<eng::MainLoop>(scene);
+    scene.CreateObject("Services")->AddComponent<qp::TimerCall>();
     service = scene.CreateObject("HouseAds")->AddComponent<qp::HouseAdsService>();
     qp::HouseAdsConfig config;
     config.UseHarnessTiming(1.0f);
     service->SetConfig(config);
-    qp::ADs_Applovin::Configure(service, TestUnits(), [this](std::function<void()> call, float seconds) {
-      delayed.push_back({eng::Time::RealTime() + seconds, std::move(call)});
-    });
+    qp::ADs_Applovin::Configure(service, TestUnits());
   }
   void TearDown() override {
     qp::ADs_Applovin::Reset();
@@ -115,21 +115,10 @@ class AdScene : public ::testing::Test {
 
   // Remote settings as a fetch that answered 200.
   void Remote(const nlohmann::json& values) { remote.CompleteLocally(values, 200); }
-  // Runs frames of 1/60 s for that long, delayed calls first in each frame.
+  // Runs frames of 1/60 s for that long.
   void Step(double seconds) {
     const int frames = int(seconds * 60 + 0.5);
-    for (int i = 0; i < frames; ++i) {
-      const double now = eng::Time::RealTime() + 1e-9;
-      for (size_t k = 0; k < delayed.size();)
-        if (delayed[k].first <= now) {
-          auto call = std::move(delayed[k].second);
-          delayed.erase(delayed.begin() + long(k));
-          call();
-        } else {
-          ++k;
-        }
-      loop->Frame(1.0f / 60.0f);
-    }
+    for (int i = 0; i < frames; ++i) loop->Frame(1.0f / 60.0f);
   }
   // The consent step's start of the ads, then frames until the first loads answered.
   void StartAds(qp::ADType type = qp::ADType::All, bool banner = true) {
@@ -149,7 +138,6 @@ class AdScene : public ::testing::Test {
   qp::HouseAdsService* service = nullptr;
   RecordingAppAnalytics appAnalytics;
   RecordingAttribution attribution;
-  std::vector<std::pair<double, std::function<void()>>> delayed;
   std::vector<std::string> ad;
   std::vector<double> adTimes;
   std::vector<std::string> analytics;
