@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/assembly/ads_assembly.h"
 #include "app/assembly/scene_assembly.h"
 #include "app/assembly/screens_assembly.h"
 #include "app/preset.h"
@@ -37,6 +38,7 @@ class RemoteCompleter : public eng::Component {
 }  // namespace
 
 App::~App() {
+  ReleaseAds();
   m_services.reset();
   m_engine.reset();
   m_loop.reset();
@@ -171,6 +173,9 @@ int App::Run(const Options& options) {
   }
   m_services = std::make_unique<GameServices>(GameServices::Deps{
       m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});
+  // Before the screens: the screen controller may start the ads as soon as it is enabled.
+  HouseAdsService* ads = AssembleAds(*m_scene, m_settings, m_options);
+  m_harness->GetHooks().ads = [ads](const std::string& spec) { ads->ApplyStates(spec); };
   SceneContext ctx{*m_scene, *m_loop, m_options, m_contentDir, m_options.dataDir, *m_engine, *m_services};
   ctx.settings = &m_settings;
   if (!AssembleScene(ctx, error)) {

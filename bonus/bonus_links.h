@@ -1,6 +1,6 @@
-// What the bonus stage asks of the ball, the skin shop and the spinner,
-// reached through functions the scene assembly sets once at start-up. A function left empty is
-// skipped (or answers the stated default), so a test scene sets only what it watches.
+// What the bonus stage asks of the ball and the skin shop, reached through functions the scene
+// assembly sets once at start-up. A function left empty is skipped (or answers the stated
+// default), so a test scene sets only what it watches.
 // Static only; main thread only. Reset() empties them all (tests).
 #pragma once
 #include <functional>
@@ -27,9 +27,6 @@ struct BonusLinks {
   // Shatters the children of `source` (FinishPlate.Kill(source, destination)); without it the
   // bonus stage bursts them itself (BurstChildren).
   static inline std::function<void(eng::Object* source, eng::Object* destination)> shatter;
-  // The stack's spinner (RotateSpin.Stop() and Reset() on that object).
-  static inline std::function<void(eng::Object*)> spinStop;
-  static inline std::function<void(eng::Object*)> spinReset;
 
   static bool IsBall(const eng::Object* o) { return o && isBall && isBall(o); }
   static void Reset() {
@@ -39,8 +36,6 @@ struct BonusLinks {
     shopItemProgress = {};
     shopUnlockItem = {};
     shatter = {};
-    spinStop = {};
-    spinReset = {};
   }
 };
 

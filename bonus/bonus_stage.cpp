@@ -21,6 +21,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/ui/text_mesh_3d.h"
 #include "fx/effect_proc.h"
+#include "tower/rotate_spin.h"
 
 namespace qp {
 namespace {
@@ -294,6 +295,7 @@ BonusStage BuildBonusStage(eng::Scene& scene, const BonusStageDesc& desc) {
   // One kinematic body: the spinning stack moves as one compound, not brick by brick.
   stackObj->AddComponent<eng::RigidBody>()->SetKinematic(true);
   stackObj->AddComponent<EffectProc>();
+  stackObj->AddComponent<RotateSpin>()->m_speed = L::kStackSpin;
 
   s.ringTemplate = RingTemplate(scene, DebrisTemplate(scene, "BrickDebris", Color::White()));
   s.finishTemplate = FinishTemplate(scene, desc);

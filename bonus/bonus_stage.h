@@ -38,6 +38,7 @@ struct BonusLayout {
   static constexpr float kBrickOuter = 1.9f;
   static constexpr float kBrickHeight = 0.5f;
   static constexpr float kBrickGapDegrees = 2.0f;
+  static constexpr float kStackSpin = 0.8f;  // radians per second
 };
 
 struct BonusStageDesc {

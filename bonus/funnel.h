@@ -3,18 +3,19 @@
 #pragma once
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
+#include "tower/tower_links.h"
 
 namespace qp {
 
 class Cupp;
 
-class Funnel : public eng::Component {
+class Funnel : public eng::Component, public TowerFunnel {
   ENG_COMPONENT(Funnel)
  public:
   eng::Ref<Cupp> m_cupp;
 
   Cupp* Cup() const { return m_cupp.Get(); }
-  void Reset();
+  void Reset() override;
 };
 
 }  // namespace qp

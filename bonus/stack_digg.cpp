@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "bonus/bonus_links.h"
 #include "bonus/cupp.h"
 #include "bonus/digg_finish.h"
 #include "bonus/digg_ring.h"
@@ -10,6 +9,7 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "game/stats.h"
+#include "tower/rotate_spin.h"
 
 namespace qp {
 namespace {
@@ -85,7 +85,7 @@ void StackDigg::Clear() {
 void StackDigg::Reset() {
   if (!m_bFinished) return;
   Build();
-  if (BonusLinks::spinReset) BonusLinks::spinReset(GetObject());
+  if (auto* spin = GetObject()->GetComponent<RotateSpin>()) spin->Reset();
 }
 
 bool StackDigg::IsFinishKilled() const {
@@ -96,7 +96,7 @@ bool StackDigg::IsFinishKilled() const {
 
 void StackDigg::onFinish() {
   m_bFinished = true;
-  if (BonusLinks::spinStop) BonusLinks::spinStop(GetObject());
+  if (auto* spin = GetObject()->GetComponent<RotateSpin>()) spin->Stop();
   const std::vector<eng::Object*> children = GetObject()->Children();
   for (eng::Object* child : children)
     if (DiggRing* ring = child->GetComponent<DiggRing>()) ring->Kill();

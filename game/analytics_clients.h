@@ -34,6 +34,10 @@ class AttributionClient {
   virtual void StartDataCollection() = 0;
   virtual void StartAdRevenue() = 0;
   virtual void SendEvent(const std::string& name, const StrParams& params) = 0;
+  // The ad-revenue module: revenue of one impression from `networkName`, mediated by
+  // `mediationNetwork`, with extra text parameters. Clients without the module drop it.
+  virtual void LogAdRevenue(const std::string& networkName, const std::string& mediationNetwork,
+                            const std::string& currency, double revenue, const StrParams& extra) {}
 };
 
 class SocialClient {

@@ -53,6 +53,21 @@ void LogAttributionClient::SendEvent(const std::string& name, const StrParams& p
   m_log.Append(std::move(record));
 }
 
+void LogAttributionClient::LogAdRevenue(const std::string& networkName, const std::string& mediationNetwork,
+                                        const std::string& currency, double revenue, const StrParams& extra) {
+  if (!m_adRevenue) return;
+  nlohmann::ordered_json record;
+  record["name"] = "ad_revenue";
+  record["network"] = networkName;
+  record["mediation"] = mediationNetwork;
+  record["currency"] = currency;
+  record["revenue"] = revenue;
+  nlohmann::ordered_json p = nlohmann::ordered_json::object();
+  for (const auto& [key, text] : extra) p[key] = text;
+  record["params"] = std::move(p);
+  m_log.Append(std::move(record));
+}
+
 void LogSocialClient::Init(std::function<void()> done) {
   m_initialized = true;
   eng::MainQueue::Post(std::move(done));

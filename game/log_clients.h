@@ -43,6 +43,9 @@ class LogAttributionClient : public AttributionClient {
   void StartDataCollection() override;
   void StartAdRevenue() override;
   void SendEvent(const std::string& name, const StrParams& params) override;
+  // Recorded only once the ad-revenue module has started.
+  void LogAdRevenue(const std::string& networkName, const std::string& mediationNetwork, const std::string& currency,
+                    double revenue, const StrParams& extra) override;
 
   bool Started() const { return m_started; }
   bool AdRevenueStarted() const { return m_adRevenue; }

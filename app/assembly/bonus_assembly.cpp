@@ -3,6 +3,7 @@
 #include "bonus/bonus_links.h"
 #include "bonus/cupp.h"
 #include "bonus/gift_box_proc.h"
+#include "tower/tower_links.h"
 
 namespace qp {
 
@@ -13,8 +14,7 @@ BonusStage AssembleBonus(eng::Scene& scene, const BonusAssemblyLinks& links) {
   BonusLinks::shopItemProgress = links.shopItemProgress;
   BonusLinks::shopUnlockItem = links.shopUnlockItem;
   BonusLinks::shatter = links.shatter;
-  BonusLinks::spinStop = links.spinStop;
-  BonusLinks::spinReset = links.spinReset;
+  TowerLinks::hasGifts = [] { return GiftBoxProc::HasGifts(); };
 
   BonusStageDesc desc;
   desc.parent = links.towerRoot;

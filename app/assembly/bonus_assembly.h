@@ -2,7 +2,7 @@
 // gift box) under the tower root, links it to the run controller, the ball and the shop through
 // what the caller hands in, and wakes it. The scene assembly calls AssembleBonus once, after
 // Stats is initialised and before the first level is built; the returned funnel object is
-// the tower builder's m_objFunnel and the gift choice its TowerLinks::hasGifts.
+// the tower builder's m_objFunnel; the gift choice becomes TowerLinks::hasGifts.
 #pragma once
 #include <functional>
 #include <vector>
@@ -30,10 +30,8 @@ struct BonusAssemblyLinks {
   // Optional until the shop lands: wndShop.GetItemProgress and wndShop.UnlockItem.
   std::function<float(int)> shopItemProgress;
   std::function<void(int)> shopUnlockItem;
-  // Optional: FinishPlate.Kill(source, destination) and the stack's RotateSpin Stop / Reset.
+  // Optional: FinishPlate.Kill(source, destination).
   std::function<void(eng::Object*, eng::Object*)> shatter;
-  std::function<void(eng::Object*)> spinStop;
-  std::function<void(eng::Object*)> spinReset;
 };
 
 BonusStage AssembleBonus(eng::Scene& scene, const BonusAssemblyLinks& links);

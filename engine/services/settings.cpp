@@ -70,7 +70,7 @@ bool Settings::GetBool(const std::string& key, bool def) const { return JsonAsBo
 bool Settings::IsSecret(const std::string& key) {
   std::string lower = Lower(key);
   return EndsWith(lower, "_key") || EndsWith(lower, "_secret") || EndsWith(lower, "_token") ||
-         lower.find("sdk_key") != std::string::npos;
+         EndsWith(lower, "_unit_id") || lower.find("sdk_key") != std::string::npos;
 }
 
 std::string Settings::Describe() const {

@@ -24,7 +24,8 @@ class Settings {
   // true/false, 1/0, or the texts "true", "false", "1", "0".
   bool GetBool(const std::string& key, bool def) const;
 
-  // Keys ending in "_key", "_secret" or "_token", or containing "sdk_key".
+  // Keys ending in "_key", "_secret", "_token" or "_unit_id" (ad units name a paid account),
+  // or containing "sdk_key".
   static bool IsSecret(const std::string& key);
   // "key=value" pairs for the log, overrides applied, secret values masked.
   std::string Describe() const;

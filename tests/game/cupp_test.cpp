@@ -179,7 +179,8 @@ TEST_F(CuppTest, ResetCancelsEveryPendingStepAndPutsCupAndStackBack) {
   Arrive(1);  // "cuppBounce" and "onCheckFinish" pending
   stage.cupp->Touch(true);  // "DropBalls" pending, the pour running
   Seconds(0.1);
-  stage.funnel->Reset();
+  // As the tower builder does it at a level start.
+  stage.funnelObject->GetComponent<qp::TowerFunnel>()->Reset();
   for (const char* name : {"cuppBounce", "onCheckFinish", "DropBalls", "onCupEmpty", "onMoveCamera"})
     EXPECT_FALSE(stage.cupp->IsInvoking(name)) << name;
   EXPECT_EQ(stage.cupp->GetTransform().LocalPosition(), stage.cupp->m_initPos);

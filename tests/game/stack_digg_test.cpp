@@ -11,6 +11,7 @@
 #include "bonus_rig.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/text_mesh_3d.h"
+#include "tower/rotate_spin.h"
 
 namespace {
 
@@ -191,6 +192,8 @@ TEST_F(StackTest, ABallOnTheFinishRaisesTheDiggingLevelOnceBurstsTheStackAndOpen
   for (DiggRing* r : Rings())
     for (Object* brick : r->GetObject()->Children()) EXPECT_NE(brick->GetComponent<eng::RigidBody>(), nullptr);
   EXPECT_NE(lying->GetComponent<qp::DiggBall>(), nullptr) << "dropped balls are removed";
+  auto* spin = stage.stack->GetObject()->GetComponent<qp::RotateSpin>();
+  EXPECT_GE(spin->m_stopTime, 0) << "the spin slows to a stop";
   auto* gift = stage.stack->m_objGift->GetComponent<qp::GiftBoxProc>();
   EXPECT_TRUE(gift->IsInvoking("onDelay1"));
 
@@ -209,6 +212,7 @@ TEST_F(StackTest, ABallOnTheFinishRaisesTheDiggingLevelOnceBurstsTheStackAndOpen
   Frames(1);
   EXPECT_EQ(Rings().size(), 6u);
   EXPECT_FALSE(stage.stack->m_bFinished);
+  EXPECT_LT(spin->m_stopTime, 0) << "spinning again";
   DiggRing* first = Rings()[0];
   stage.stack->Reset();
   EXPECT_EQ(Rings()[0], first);

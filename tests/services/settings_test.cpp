@@ -81,7 +81,7 @@ TEST(SettingsTest, SecretKeysAreRecognisedAndNeverDescribed) {
       {"analytics_api_key", true},   {"social_client_token", true}, {"upload_secret", true},
       {"attribution_sdk_key", true}, {"sdk_key_ios", true},         {"Ads_SDK_Key_Android", true},
       {"remote_config_url", false},  {"keyboard_layout", false},    {"key", false},
-      {"token_count", false},        {"probe_url", false},
+      {"token_count", false},        {"probe_url", false},          {"ad_banner_unit_id", true},
   };
   for (auto& c : cases) EXPECT_EQ(eng::Settings::IsSecret(c.key), c.secret) << c.key;
 

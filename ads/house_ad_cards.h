@@ -1,0 +1,67 @@
+// What the house ads look like: the full-screen promo card for Quarry Pop (countdown, close
+// button; the rewarded card adds a progress bar and says when the reward is earned), the banner
+// strip at the bottom (or top), the centred medium rectangle and the debugging screen, all
+// engine UI under one canvas drawn above the game's screens. HouseAdsService owns one, builds
+// it under its own object and tells it what to show every frame; it decides nothing itself.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "ads/mediation_service.h"
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace eng {
+class Object;
+class Canvas;
+class RectTransform;
+class UIButton;
+class UIImage;
+class UIText;
+}  // namespace eng
+
+namespace qp {
+
+class HouseAdCards {
+ public:
+  static constexpr int kSortOrder = 1000;  // above every screen of the game
+
+  // Buttons call these; their handler names are "HouseAds.onClickClose" and
+  // "HouseAds.onClickCloseDebugger".
+  void Build(eng::Object* owner, std::function<void()> onClose, std::function<void()> onCloseDebugger);
+
+  // The full-screen card of an interstitial or a rewarded video.
+  void ShowFullScreen(AdFormat format);
+  // secondsLeft: the countdown figure; progress 0..1 of the watch; closable: the close button
+  // acts; rewardEarned: the rewarded card says so.
+  void UpdateFullScreen(float secondsLeft, float progress, bool closable, bool rewardEarned);
+  void HideFullScreen();
+
+  // Banner strip of that height in screen pixels; mrec card of that size in pixels.
+  void ShowBanner(bool top, float heightPx, eng::Color background);
+  void HideBanner();
+  void ShowMRec(eng::Vec2 sizePx);
+  void HideMRec();
+
+  void ShowDebugger(const std::string& text);
+  void HideDebugger();
+
+  bool FullScreenShown() const;
+  bool BannerShown() const;
+  bool MRecShown() const;
+
+ private:
+  float PixelsToUnits(float px) const;
+
+  eng::Ref<eng::Canvas> m_canvas;
+  eng::Ref<eng::Object> m_fullScreen, m_rewardBar, m_countdown, m_adTag;
+  eng::Ref<eng::UIText> m_countdownText, m_subtitle;
+  eng::Ref<eng::UIImage> m_countdownRing, m_rewardFill;
+  eng::Ref<eng::UIButton> m_close;
+  eng::Ref<eng::Object> m_banner, m_mrec, m_debugger;
+  eng::Ref<eng::UIImage> m_bannerBackground;
+  eng::Ref<eng::UIText> m_debuggerText;
+  AdFormat m_format = AdFormat::Interstitial;
+};
+
+}  // namespace qp

@@ -1,0 +1,49 @@
+// The harness's built-in player for the tower: looks down the ball's line the way a player
+// sees the tower (rays against the ring parts: a solid part is a wall, a see-through trigger
+// a plain part) and holds while plain parts are coming, releases before a wall, and presses
+// again from the bottom of a bounce once the part under the ball is plain. It only presses and
+// releases, through m_press (the app passes the harness's press of the play area); it changes
+// no game state itself. The app adds it with --autoplay; SetEnabled switches it.
+#pragma once
+#include <functional>
+
+#include "engine/core/component.h"
+#include "engine/core/ref.h"
+
+namespace qp {
+
+class BallMover;
+
+class Autoplay : public eng::Component {
+  ENG_COMPONENT(Autoplay)
+ public:
+  eng::Ref<BallMover> m_ball;
+  std::function<void(bool pressed)> m_press;
+
+  // Half the width of the strip under the ball that must be plain, across the ball's line.
+  float m_lookWidth = 0.26f;
+  // Release when a wall is this many frames of drop (plus the ball's own frame) away.
+  float m_releaseFrames = 3.5f;
+  // Press only when the part below is at most this far under the ball's bottom.
+  float m_pressReach = 0.45f;
+
+  bool IsHolding() const { return m_holding; }
+
+  enum class Below { Nothing, Plain, Wall, Finish };
+  struct Look {
+    Below what = Below::Nothing;
+    float distance = 0;  // from the ball's bottom to the nearest part under it
+  };
+  // What lies under the ball's line now: the nearest hit over the strip, a wall if any ray's
+  // first hit is a wall within reach of the nearest.
+  Look LookDown() const;
+
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  void Press(bool down);
+  bool m_holding = false;
+};
+
+}  // namespace qp

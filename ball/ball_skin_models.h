@@ -1,0 +1,58 @@
+// The ball models of the shop: a record per skin read from content/ball_skins.json (pattern,
+// face, accessory, surface, trail, shatter) and the templates made from it in code: a sphere
+// painted by its pattern, the face and accessory as children of the core, a trail, and a
+// shatter template whose pieces are cut from the same painted sphere. The scene assembly
+// builds them once at start-up and lists them in BallSkinMan.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.h"
+
+namespace eng {
+class Object;
+class Scene;
+}  // namespace eng
+
+namespace qp {
+
+struct BallSkinDesc {
+  std::string name;
+  std::optional<eng::Color> color;  // the model's own colour (m_hasCustomColor); else the level's
+  std::string pattern = "plain";    // plain stripes segments dots checker spiral half eight cracks
+  std::vector<eng::Color> patternColors{eng::Color(0.25f, 0.25f, 0.3f, 1)};
+  int patternCount = 3;
+  std::string face = "none";        // none smile surprised angry sleepy cyclops panda
+  std::string accessory = "none";   // none glasses sunglasses tophat cap crown horns halo ears
+                                    // antenna partyhat saturn bow headphones
+  eng::Color accessoryColor{0.1f, 0.1f, 0.12f, 1};
+  bool accessoryTinted = false;     // the level colour goes onto the accessory (colour-to-accessory)
+  std::string surface = "lit";      // lit metal glow
+  float trailTime = 0.3f;
+  float trailWidth = 0.3f;
+  int shatterPieces = 8;            // 1, 2 or 8
+  std::optional<bool> justRotateY;  // default: true when the model has a face or an accessory
+
+  bool WobblesOnlyAboutY() const { return justRotateY.value_or(face != "none" || accessory != "none"); }
+};
+
+// The skins of a document {"skins": [...]}. Unknown names of pattern, face, accessory or surface
+// fall back to the plain choice; each faulty record is named in problems.
+std::vector<BallSkinDesc> BallSkinsFromJson(const nlohmann::json& doc, std::vector<std::string>& problems);
+// content/ball_skins.json, or one plain skin (with a log line) when it is missing or broken.
+std::vector<BallSkinDesc> LoadBallSkins(const std::string& path);
+
+struct BallSkinTemplate {
+  eng::Object* model = nullptr;  // root with BallSkin: core, face, accessory, trail
+  eng::Object* parts = nullptr;  // the shatter template (m_prefParts)
+};
+
+// Radius of every ball model and of the ball's collider.
+inline constexpr float kBallRadius = 0.2f;
+
+BallSkinTemplate BuildBallSkinTemplate(eng::Scene& scene, const BallSkinDesc& desc);
+
+}  // namespace qp

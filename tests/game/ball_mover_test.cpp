@@ -1,0 +1,234 @@
+// Ball motion: the analytic bounce at different frame rates, the drop, the grace time after a
+// wall, the glide after a release, free fall, and the drop through real rings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/game/ball_rig.h"
+
+namespace ball_test {
+namespace {
+
+// Heights at the same instants must match whatever the frame rate: the bounce is a function of
+// time. The instants are multiples of 1/30 s, which both frame rates reach exactly.
+std::vector<float> BounceHeights(float dt) {
+  BallRig rig(dt);
+  std::vector<float> h;
+  const int perSample = int(std::lround((1.0f / 30.0f) / dt));
+  for (int sample = 0; sample < 60; ++sample) {
+    for (int k = 0; k < perSample; ++k) rig.Frame();
+    h.push_back(rig.Height());
+  }
+  return h;
+}
+
+TEST(BallMoverBounce, SameHeightsAtThirtyAndHundredTwentyFramesPerSecond) {
+  const auto slow = BounceHeights(1.0f / 30.0f);
+  const auto fast = BounceHeights(1.0f / 120.0f);
+  ASSERT_EQ(slow.size(), fast.size());
+  float top = 0;
+  for (size_t i = 0; i < slow.size(); ++i) {
+    EXPECT_NEAR(slow[i], fast[i], 1e-4f) << "sample " << i;
+    top = std::max(top, fast[i]);
+  }
+  EXPECT_NEAR(top, qp::BallMover::kBounceHeight, 0.02f);
+  EXPECT_GE(*std::min_element(fast.begin(), fast.end()), -1e-4f);
+}
+
+TEST(BallMoverBounce, FeedbackOncePerBounce) {
+  for (float dt : {1.0f / 30.0f, 1.0f / 60.0f, 1.0f / 120.0f}) {
+    BallRig rig(dt);
+    int jumps = 0;
+    double last = rig.mover->m_lastJump;
+    while (rig.Now() < 3.0) {
+      rig.Frame();
+      if (rig.mover->m_lastJump != last) {
+        ++jumps;
+        last = rig.mover->m_lastJump;
+      }
+    }
+    // Bottoms at 0.524, 1.047, ..., 2.618 s; the one at 0 is within 0.2 s of the reset's
+    // m_lastJump = 0, so the run starts silent.
+    EXPECT_EQ(jumps, 5) << "dt " << dt;
+  }
+}
+
+TEST(BallMoverBounce, SquashesTheLookNotTheBody) {
+  BallRig rig;
+  rig.RunFor(0.07);  // a quarter of the way into the bounce: 12 t near pi / 2
+  ASSERT_TRUE(rig.body->m_skin);
+  const eng::Vec3 s = rig.body->m_skin->GetTransform().LocalScale();
+  EXPECT_GT(s.x, 1.1f);
+  EXPECT_LT(s.y, 0.9f);
+  EXPECT_EQ(rig.ball->GetTransform().LocalScale(), eng::Vec3(1));
+}
+
+TEST(BallMoverDrop, PressDropsAtTheDropSpeedAndSecondPressChangesNothing) {
+  BallRig rig;
+  rig.RunFor(0.2);
+  rig.mover->MoveUp(true);
+  const double start = rig.mover->m_moveTimeStart;
+  const float h0 = rig.Height();
+  rig.RunFor(0.2);
+  EXPECT_NEAR(h0 - rig.Height(), 6.0f * 0.2f, 0.13f);
+  rig.mover->MoveUp(true);
+  EXPECT_EQ(rig.mover->m_moveTimeStart, start);
+  EXPECT_TRUE(rig.mover->isMoved());
+}
+
+TEST(BallMoverDrop, ReleaseGlidesToTheBaseThenBouncesFromTheBottom) {
+  BallRig rig;
+  rig.mover->LastKillPos = eng::Vec3(0, -2.0f, 0);  // as if a ring at -2 had been smashed
+  rig.mover->MoveUp(true);
+  rig.RunFor(0.1);
+  rig.mover->MoveUp(false);
+  const double released = rig.Now();
+  EXPECT_NEAR(rig.mover->m_jumpTime, released + 0.1, 1e-9);
+  rig.RunFor(0.1);
+  EXPECT_NEAR(rig.Height(), -2.3f, 0.03f);
+  rig.RunFor(0.1);
+  EXPECT_GT(rig.Height(), -2.3f + 0.3f);  // rising again
+  EXPECT_NEAR(rig.mover->Pos().y, -2.3f, 1e-4f);
+}
+
+struct GraceCase {
+  double contactAfter;  // seconds into the press
+  double releaseAfter;  // seconds after the wall contact
+  bool survives;
+};
+
+class BallMoverGrace : public ::testing::TestWithParam<GraceCase> {};
+
+TEST_P(BallMoverGrace, ReleaseWithinTheGraceTimeSurvives) {
+  const GraceCase c = GetParam();
+  BallRig rig(1.0f / 240.0f);
+  rig.mover->MoveUp(true);
+  rig.body->KillCounter = 1;  // one ring smashed during this press
+  rig.RunFor(c.contactAfter);
+  rig.mover->BallWall();
+  EXPECT_TRUE(rig.mover->isStopped());
+  rig.RunFor(c.releaseAfter);
+  rig.mover->MoveUp(false);
+  rig.RunFor(0.05);
+  EXPECT_EQ(!rig.mover->isKilled(), c.survives);
+  EXPECT_EQ(rig.crashes, c.survives ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BallMoverGrace,
+                         ::testing::Values(GraceCase{0.5, 0.09, true}, GraceCase{0.5, 0.11, false},
+                                           GraceCase{1.0, 0.105, true}, GraceCase{1.0, 0.12, false},
+                                           GraceCase{3.0, 0.115, true}, GraceCase{3.0, 0.13, false}));
+
+TEST(BallMoverWall, NoRingSmashedDiesAtOnce) {
+  BallRig rig;
+  rig.mover->MoveUp(true);
+  rig.RunFor(0.05);
+  rig.mover->BallWall();
+  EXPECT_TRUE(rig.mover->isKilled());
+  EXPECT_EQ(rig.crashes, 1);
+  EXPECT_TRUE(rig.body->IsKilled());
+  rig.RunFor(0.5);
+  EXPECT_EQ(rig.crashes, 1);
+}
+
+TEST(BallMoverWall, HoldingOnTheWallPastTheGraceKills) {
+  BallRig rig(1.0f / 240.0f);
+  rig.mover->MoveUp(true);
+  rig.body->KillCounter = 2;
+  rig.RunFor(0.3);
+  rig.mover->BallWall();
+  rig.RunFor(0.09);
+  EXPECT_FALSE(rig.mover->isKilled());
+  rig.RunFor(0.03);
+  EXPECT_TRUE(rig.mover->isKilled());
+  EXPECT_EQ(rig.crashes, 1);
+}
+
+TEST(BallMoverWall, NewPressInGraceStartsOverSoTheNextWallKills) {
+  BallRig rig;
+  rig.mover->MoveUp(true);
+  rig.body->KillCounter = 1;
+  rig.RunFor(0.3);
+  rig.mover->BallWall();
+  rig.mover->MoveUp(false);
+  rig.mover->MoveUp(true);
+  EXPECT_FALSE(rig.mover->isStopped());
+  EXPECT_TRUE(rig.mover->isMoved());
+  EXPECT_EQ(rig.body->KillCounter, 0);
+  rig.mover->BallWall();
+  EXPECT_TRUE(rig.mover->isKilled());
+}
+
+TEST(BallMoverFall, AfterFallModeNoBounceAndNoDeath) {
+  BallRig rig;
+  rig.mover->MoveUp(true);
+  rig.mover->MoveUp(false);
+  rig.mover->FallMode();
+  const float h0 = rig.Height();
+  rig.mover->MoveUp(true);
+  rig.RunFor(1.0);
+  EXPECT_LT(rig.Height(), h0 - 4.0f);  // gravity carries it
+  EXPECT_EQ(rig.crashes, 0);
+}
+
+TEST(BallMoverAntiWall, GraceRisesWithThePressLength) {
+  BallRig rig(1.0f / 100.0f);
+  EXPECT_FLOAT_EQ(rig.mover->AntiWallTime(), 0.1f);  // not pressed
+  rig.mover->MoveUp(true);
+  rig.RunFor(1.1);
+  EXPECT_NEAR(rig.mover->AntiWallTime(), 0.11f, 0.002f);
+  rig.RunFor(1.0);
+  EXPECT_FLOAT_EQ(rig.mover->AntiWallTime(), 0.12f);
+}
+
+// The drop through real rings: plain rings break and count, a wall ring stops the press.
+TEST(BallMoverRings, PressSmashesPlainRingsAndLowersTheBase) {
+  BallRig rig;
+  for (int i = 0; i < 4; ++i) rig.Ring(i);
+  rig.RunFor(0.5);
+  rig.mover->MoveUp(true);
+  rig.RunFor(0.45);
+  EXPECT_EQ(rig.bricks, 4);
+  EXPECT_EQ(rig.body->KillCounter, 4);
+  EXPECT_NEAR(rig.mover->LastKillPos.y, qp::TowerLayout::kTowerRootY - 0.28f * 3, 1e-3f);
+  EXPECT_FALSE(rig.mover->isKilled());
+}
+
+TEST(BallMoverRings, WallUnderTheFirstRingKillsTheFreshPress) {
+  BallRig rig;
+  rig.Ring(0, BallRig::WallUnderBall());
+  rig.RunFor(0.5);
+  rig.mover->MoveUp(true);
+  rig.RunFor(0.3);
+  EXPECT_EQ(rig.bricks, 0);
+  EXPECT_TRUE(rig.mover->isKilled());
+  EXPECT_EQ(rig.crashes, 1);
+}
+
+TEST(BallMoverRings, WallAfterASmashedRingGivesGraceAndReleaseSurvives) {
+  BallRig rig(1.0f / 120.0f);
+  rig.Ring(0);
+  rig.Ring(1, BallRig::WallUnderBall());
+  rig.RunFor(0.5);
+  rig.mover->MoveUp(true);
+  while (!rig.mover->isStopped() && !rig.mover->isKilled() && rig.Now() < 2) rig.Frame();
+  ASSERT_TRUE(rig.mover->isStopped());
+  EXPECT_EQ(rig.bricks, 1);
+  rig.RunFor(0.05);
+  rig.mover->MoveUp(false);
+  rig.RunFor(1.0);
+  EXPECT_FALSE(rig.mover->isKilled());
+  // Bouncing on the wall ring: a bouncing ball just bounces off walls.
+  EXPECT_EQ(rig.crashes, 0);
+  EXPECT_GT(rig.Height(), -0.6f);
+}
+
+TEST(BallMoverRings, BouncingOnAPlainRingNeverBreaksIt) {
+  BallRig rig;
+  rig.Ring(0);
+  rig.RunFor(3.0);
+  EXPECT_EQ(rig.bricks, 0);
+}
+
+}  // namespace
+}  // namespace ball_test

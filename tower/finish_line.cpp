@@ -1,0 +1,102 @@
+#include "tower/finish_line.h"
+
+#include <numbers>
+
+#include "ball/ball.h"
+#include "ball/ball_mover.h"
+#include "engine/core/object.h"
+#include "engine/core/random.h"
+#include "engine/core/scene.h"
+#include "engine/physics/collider.h"
+#include "engine/render/particle_system.h"
+#include "fx/effects.h"
+#include "fx/sounds_man.h"
+#include "fx/vibro.h"
+#include "tower/figure_part.h"
+#include "tower/finish_plate.h"
+#include "tower/inq.h"
+#include "tower/rotate_spin.h"
+
+namespace qp {
+
+void FinishLine::Start() { SetupGlass(); }
+
+void FinishLine::SetupGlass() {
+  if (!m_objGlass) return;
+  const auto& looks = m_objGlass->Children();
+  if (looks.empty()) return;
+  const int shown = eng::Random::Range(0, int(looks.size()));
+  for (size_t i = 0; i < looks.size(); ++i) looks[i]->SetActive(int(i) == shown);
+}
+
+void FinishLine::DisableGlass() {
+  if (m_objGlass) m_objGlass->SetActive(false);
+}
+
+bool FinishLine::HasGlass() const { return m_objGlass && m_objGlass->ActiveSelf(); }
+
+void FinishLine::SetColor(const eng::Color& col, bool transparent) {
+  if (m_finishPlate) m_finishPlate->SetColor(col, transparent);
+}
+
+void FinishLine::ScaleEffect() {
+  if (!m_coreObj) return;
+  auto* proc = m_coreObj->GetComponent<EffectProc>();
+  if (!proc || proc->HasEffects()) return;
+  const eng::Vec3 s = m_coreObj->GetTransform().LocalScale();
+  auto flat = [&](float k) { return eng::Vec3(k * s.x, s.y, k * s.z); };
+  proc->AddEffect(std::make_unique<FxScale>(s, flat(1.2f), 0.2f));
+  proc->AddEffect(std::make_unique<FxScale>(flat(1.2f), flat(0.92f), 0.15f));
+  proc->AddEffect(std::make_unique<FxScale>(flat(0.92f), flat(1.05f), 0.1f));
+  proc->AddEffect(std::make_unique<FxScale>(flat(1.05f), s, 0.06f));
+  SoundsMan::Play("ball_brick");
+}
+
+void FinishLine::BornInqs(Inq* inq, Ball* ball, bool force) {
+  if (!inq || !ball || !m_finishPlate) return;
+  if (!ball->GetObject()->GetComponent<BallMover>()) return;
+  // Laid flat: the dot projects along its +z, turned down onto the plate.
+  FigurePart::BornInq(inq->GetObject(), m_finishPlate->GetObject(), ball,
+                      eng::Vec3(std::numbers::pi_v<float> / 2, 0, 0), force);
+}
+
+void FinishLine::OnCollisionEnter(const eng::Contact& contact) {
+  eng::Object* o = contact.other;
+  if (!o) return;
+  BallMover* bm = o->GetComponent<BallMover>();
+  if (!bm || bm->isKilled() || !m_prefParts) return;
+  bm->MoveUp(false);
+  eng::Object* debris = GetScene()->Instantiate(m_prefParts.Get(), GetObject());
+  debris->SetActive(true);
+  debris->GetTransform().SetLocalPosition(eng::Vec3(0));
+  m_prefParts = nullptr;
+
+  if (HasGlass()) {
+    if (m_onFinishFirst) m_onFinishFirst();
+    bm->FallMode();
+    if (m_finishPlate) m_finishPlate->Kill();
+    if (auto* own = GetObject()->GetComponent<eng::Collider>()) own->SetEnabled(false);
+    StopGlassSpin();
+    if (m_particlesKill) m_particlesKill->Play();
+    SoundsMan::Play("broke_glass");
+    Vibro::Medium();
+    return;
+  }
+  if (m_onFinish) m_onFinish();
+  ScaleEffect();
+  BornInqs(o->GetComponentInChildren<Inq>(), o->GetComponent<Ball>(), true);
+}
+
+void FinishLine::OnTriggerEnter(const eng::Contact& contact) {
+  eng::Object* other = contact.other;
+  if (!other) return;
+  if (Ball* ball = other->GetComponent<Ball>(); ball && ball->IsFireMode()) ball->SetFireMode(false);
+  if (Inq* inq = other->GetComponent<Inq>()) BornInqs(inq, other->GetComponentInParent<Ball>(), false);
+}
+
+void FinishLine::StopGlassSpin() {
+  if (!m_objGlass) return;
+  if (auto* spin = m_objGlass->GetComponent<RotateSpin>()) spin->Stop(8);
+}
+
+}  // namespace qp
