@@ -77,14 +77,23 @@ MeshData Frustum(float r0, float y0, float r1, float y1, int segments) {
   return m;
 }
 
-// A square facing +z in the xy plane.
-MeshData Quad(float size) {
+// Rays of light round the origin in the xy plane, facing +z: thin wedges fading outwards.
+MeshData Sunburst(int rays, float length, float halfWidthDegrees) {
   MeshData m;
-  const float h = size * 0.5f;
-  m.positions = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
-  m.normals.assign(4, Vec3(0, 0, 1));
-  m.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  m.indices = {0, 2, 1, 0, 3, 2};
+  for (int i = 0; i < rays; ++i) {
+    const float a = 2 * kPi * float(i) / float(rays);
+    const float w = glm::radians(halfWidthDegrees);
+    const uint32_t base = uint32_t(m.positions.size());
+    m.positions.push_back(Vec3(0));
+    m.positions.push_back(Vec3(std::cos(a - w), std::sin(a - w), 0) * length);
+    m.positions.push_back(Vec3(std::cos(a + w), std::sin(a + w), 0) * length);
+    m.colors.push_back(Color{1, 1, 1, 1});
+    m.colors.push_back(Color{1, 1, 1, 0});
+    m.colors.push_back(Color{1, 1, 1, 0});
+    m.indices.insert(m.indices.end(), {base, base + 2, base + 1});
+  }
+  m.normals.assign(m.positions.size(), Vec3(0, 0, 1));
+  m.uvs.assign(m.positions.size(), eng::Vec2(0.5f));
   return m;
 }
 
@@ -261,13 +270,13 @@ Object* GiftTemplate(eng::Scene& scene, const BonusStageDesc& desc, GiftBoxProc*
 
   Object* shine = scene.CreateTemplate("GiftShine");
   auto shineMat = eng::Material::Create(eng::ShaderKind::Unlit);
-  shineMat->SetColor(Color{1, 0.95f, 0.6f, 0.35f});
+  shineMat->SetColor(Color{1, 0.95f, 0.6f, 0.55f});
   shineMat->SetBlend(eng::BlendMode::Additive);
   shineMat->SetDoubleSided(true);
   shineMat->SetDepthWrite(false);
-  Object* shineQuad = scene.CreateObject("Quad", shine);
+  Object* shineQuad = scene.CreateObject("Rays", shine);
   shineQuad->GetTransform().SetLocalPosition(Vec3(0, 0, -0.3f));
-  Show(shineQuad, Quad(8.0f), shineMat);
+  Show(shineQuad, Sunburst(14, 3.2f, 5.0f), shineMat);
 
   Object* confetti = scene.CreateObject("Confetti", gift);
   proc = gift->AddComponent<GiftBoxProc>();
