@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ads/ads_applovin.h"
+#include "ball/camera_scaler.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "engine/platform/device_info.h"
@@ -14,31 +15,16 @@
 namespace qp {
 namespace {
 
-// The phones with a notch and a home indicator: their screen sides in pixels and the space the
-// cover adds under the banner there, in canvas units.
+// The space the cover adds under the banner on each notched model, in canvas units.
 struct NotchedModel {
-  int shorter, longer;
+  bool (*is)();
   float extra;
 };
 constexpr NotchedModel kNotched[] = {
-    {1125, 2436, 80},   // X
-    {828, 1792, 30},    // XR
-    {1242, 2688, 107},  // XS Max
-    {1170, 2532, 77},   // 12
-    {1080, 2340, 77},   // 12 mini
-    {1284, 2778, 71},   // 12 Max
-    {1179, 2556, 76},   // 15
-    {1290, 2796, 71},   // 15 Max
+    {CameraScaler::isIPhoneX, 80},      {CameraScaler::isIPhoneXR, 30},   {CameraScaler::isIPhoneXSMax, 107},
+    {CameraScaler::isIPhone12, 77},     {CameraScaler::isIPhone12Mini, 77}, {CameraScaler::isIPhone12Max, 71},
+    {CameraScaler::isIPhone15, 76},     {CameraScaler::isIPhone15Max, 71},
 };
-
-const NotchedModel* CurrentModel() {
-  const auto& d = eng::DeviceInfo::Instance();
-  const int shorter = std::min(d.ScreenWidth(), d.ScreenHeight());
-  const int longer = std::max(d.ScreenWidth(), d.ScreenHeight());
-  for (const auto& m : kNotched)
-    if (m.shorter == shorter && m.longer == longer) return &m;
-  return nullptr;
-}
 
 // Nearest integer, halves to even (the default rounding mode).
 float RoundHalfEven(double v) { return float(std::nearbyint(v)); }
@@ -90,7 +76,7 @@ void BannerCover::BannerAdLoadedEvent(const std::string& adUnitId, float height)
   if (!img) return;
   img->SetEnabled(true);
   const float referenceHeight = m_canvas ? m_canvas->ReferenceResolution().y : 1920.0f;
-  const float screenHeight = float(std::max(1, eng::DeviceInfo::Instance().ScreenHeight()));
+  const float screenHeight = float(std::max(1, CameraScaler::ScreenHeight()));
   float units = std::clamp(referenceHeight / screenHeight * px, 0.0f, 3 * height);
   units += ModelExtraHeight();
   if (auto* rt = GetObject()->GetComponent<eng::RectTransform>()) rt->SetSizeDelta({rt->SizeDelta().x, units});
@@ -107,9 +93,8 @@ float BannerCover::CalcBannerHeight(float height) {
 }
 
 int BannerCover::CalculateMaxBannerHeightPx() {
-  const auto& d = eng::DeviceInfo::Instance();
-  const float s = RoundHalfEven(double(d.Dpi()) / 160.0);
-  if (float(d.ScreenHeight()) < s * 720 || GetScreenSize() < 7) return 50;
+  const float s = RoundHalfEven(double(eng::DeviceInfo::Instance().Dpi()) / 160.0);
+  if (float(CameraScaler::ScreenHeight()) < s * 720 || GetScreenSize() < 7) return 50;
   return 90;
 }
 
@@ -119,11 +104,12 @@ float BannerCover::GetScreenSize() {
   return float(std::sqrt(w * w + h * h) / std::max(1.0f, d.Dpi()));
 }
 
-bool BannerCover::IsNotchedSeries() { return CurrentModel() != nullptr; }
+bool BannerCover::IsNotchedSeries() { return CameraScaler::isIPhoneXSeries(); }
 
 float BannerCover::ModelExtraHeight() {
-  const NotchedModel* m = CurrentModel();
-  return m ? m->extra : 0;
+  for (const auto& m : kNotched)
+    if (m.is()) return m.extra;
+  return 0;
 }
 
 }  // namespace qp

@@ -41,7 +41,7 @@ class BannerCover : public eng::Component {
   static int CalculateMaxBannerHeightPx();
   // The screen diagonal in inches.
   static float GetScreenSize();
-  // The notched-screen series, by exact screen sides (either orientation).
+  // The notched-screen series of the camera's device queries.
   static bool IsNotchedSeries();
   // The fixed extra cover height of the device model, in canvas units (0 for others).
   static float ModelExtraHeight();

@@ -49,8 +49,9 @@ TEST_F(BannerSizes, TheLargerBannerIsForTallScreensOfSevenInchesOrMore) {
       {1080, 1920, 420, 50, "a phone"},
       {1536, 2048, 320, 90, "a 8 inch tablet"},
       {1200, 1400, 300, 50, "under 7 inches"},
-      {2000, 1400, 240, 50, "density 1.5 counts as 2: 1400 < 1440"},
-      {2400, 1500, 400, 90, "density 2.5 counts as 2: 1500 >= 1440"},
+      {1400, 1400, 240, 50, "density 1.5 counts as 2: 1400 < 1440"},
+      {1500, 2400, 400, 90, "density 2.5 counts as 2: 2400 >= 1440"},
+      {2400, 1500, 400, 90, "turned: the longer side is the height"},
   };
   for (const auto& c : cases) {
     Device(c.w, c.h, c.dpi);
@@ -65,8 +66,8 @@ TEST_F(BannerSizes, OnANotchedPhoneTheCoverReservesTheBannersSpacePlusTheModelsE
   } cases[] = {
       // 50 dp at 458 dpi = 143 px; 1920 / 2436 × 143 = 112.71; + 80 for the X.
       {1125, 2436, 458, 1920.0f / 2436 * 143 + 80},
-      // The same screen turned: still an X.
-      {2436, 1125, 458, std::min(1920.0f / 1125 * 143, 150.0f) + 80},
+      // The same screen turned: still an X, measured along its longer side.
+      {2436, 1125, 458, 1920.0f / 2436 * 143 + 80},
       // 12 mini: 50 dp at 476 dpi = 149 px (148.75); 1920 / 2340 × 149 + 77.
       {1080, 2340, 476, 1920.0f / 2340 * 149 + 77},
   };
