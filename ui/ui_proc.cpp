@@ -1,5 +1,7 @@
 #include "ui/ui_proc.h"
 
+#include "ads/ads.h"
+#include "ball/camera_proc.h"
 #include "engine/core/log.h"
 #include "game/analytics.h"
 #include "game/fb_man.h"
@@ -64,10 +66,9 @@ void UIProc::CheckUserConsent() {
 }
 
 void UIProc::onConsentConfirmed() {
-  const bool consent = CallOr(m_hooks.hasUserConsent, false);
-  if (m_hooks.adsUserConsent) m_hooks.adsUserConsent(consent);
-  if (m_hooks.adsCommand) m_hooks.adsCommand("set_restricted_user_false");
-  if (m_hooks.adsInit) m_hooks.adsInit();
+  ADs::UserConsent(CallOr(m_hooks.hasUserConsent, false));
+  ADs::Command("set_restricted_user_false");
+  ADs::Init(ADType::All, true);
   if (m_hooks.startAnalytics) {
     m_hooks.startAnalytics();
   } else {
@@ -104,7 +105,7 @@ bool UIProc::ShowRateUS(bool force) {
   return true;
 }
 
-bool UIProc::ShowInterstitial(Callback closeEvent) { return CallOr(m_hooks.showInterstitialAuto, false, std::move(closeEvent)); }
+bool UIProc::ShowInterstitial(Callback closeEvent) { return ADs::ShowInterstitialAuto(std::move(closeEvent)); }
 
 void UIProc::onShowInterstitialProc(Callback closeEvent) {
   Stats& stats = Stats::Instance();
@@ -136,8 +137,7 @@ void UIProc::onNextProc() {
 }
 
 void UIProc::onClickContinue() {
-  if (CallOr(m_hooks.showRewardedVideo, false, RewardCallback([this](int v) { continueReward(v); })))
-    m_wndGameOver->DisableContinue();
+  if (ADs::ShowRewardedVideo([this](int v) { continueReward(v); })) m_wndGameOver->DisableContinue();
 }
 
 void UIProc::continueReward(int) {
@@ -150,7 +150,7 @@ void UIProc::continueReward(int) {
 
 void UIProc::onClickNext(bool doubleScore) {
   if (doubleScore)
-    CallOr(m_hooks.showRewardedVideo, false, RewardCallback([this](int v) { x2Reward(v); }));
+    ADs::ShowRewardedVideo([this](int v) { x2Reward(v); });
   else
     onShowInterstitialProc([this] { nextContinuation(); });
 }
@@ -192,7 +192,7 @@ void UIProc::onClickSmartRestart() {
 }
 
 void UIProc::onClickShop() {
-  if (m_hooks.setCameraOffset) m_hooks.setCameraOffset(-0.5f, 0, 0, 0.5f);
+  if (m_camProc) m_camProc->SetOffset(-0.5f, 0, 0, 0.5f);
   m_gameUI->HideTop(true);
   if (m_wndShop) m_wndShop->Show(true);
 }

@@ -14,6 +14,7 @@
 
 namespace qp {
 
+class CameraProc;
 class GameUI;
 class Window;
 class WndMainMenu;
@@ -34,7 +35,7 @@ class UIProc : public eng::Component {
   static UIProc* Instance() { return _instance; }
 
   // Scene references.
-  eng::Ref<eng::Object> m_camProc;  // the camera rig; reached through m_setCameraOffset
+  eng::Ref<CameraProc> m_camProc;
   eng::Ref<GameUI> m_gameUI;
   eng::Ref<WndMainMenu> m_mainMenu;
   eng::Ref<WndGameOver> m_wndGameOver;
@@ -47,24 +48,13 @@ class UIProc : public eng::Component {
   eng::Ref<eng::Object> m_bannerCover;
   eng::Ref<eng::Object> m_imgGDPRLock;
 
-  // Services owned by other parts of the game, reached through functions their owners set.
-  // Until set, each answers as an outside service that is not ready: false, nothing shown, and
-  // the flow goes on.
+  // Parts of the game not in this build yet, reached through functions their owners set. Until
+  // set, each answers as an outside service that is not ready: false, nothing shown, and the
+  // flow goes on.
   struct Hooks {
     // Game: the run controller's Restart and Continue.
     Callback gameRestart;
     Callback gameContinue;
-    // CameraProc.SetOffset(offsetY, zoom, rotate, time).
-    std::function<void(float offsetY, float zoom, float rotate, float time)> setCameraOffset;
-    // ADs.
-    std::function<bool()> hasRewardedVideo;
-    std::function<bool(RewardCallback)> showRewardedVideo;
-    std::function<bool(Callback closeEvent)> showInterstitialAuto;
-    Callback showMREC;
-    Callback hideMREC;
-    std::function<void(const std::string& cmd)> adsCommand;
-    std::function<void(bool consent)> adsUserConsent;
-    Callback adsInit;  // ADs.Init(ADType.All, true)
     // Analytics.Initialize(), FireBaseMan.Init(), FBMan.Instance.InitFB() as the app runs them
     // (once per launch); without it UIProc makes the three calls itself.
     Callback startAnalytics;

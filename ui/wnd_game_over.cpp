@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "ads/ads.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_text.h"
 #include "fx/effects.h"
 #include "game/stats.h"
 #include "ui/simple_loc_proc.h"
-#include "ui/ui_proc.h"
 
 namespace qp {
 
@@ -16,8 +16,7 @@ void WndGameOver::Show(bool canContinue, int scores) {
   EffectProc::GetProc(m_txtScores->GetObject())
       ->AddEffect(std::make_unique<FxScore>(SimpleLocProc::Localize("SCORE: {0}"), 0, scores, 0.4f));
   m_txtBest->SetText(FxScore::Format(SimpleLocProc::Localize("BEST: {0}"), Stats::Instance().bestScores()));
-  const auto& services = UIProc::Services();
-  const bool offer = canContinue && services.hasRewardedVideo && services.hasRewardedVideo();
+  const bool offer = canContinue && ADs::HasRewardedVideo();
   m_restart->SetActive(!offer);
   m_continue->SetActive(offer);
   m_noThanks->SetActive(false);
@@ -34,13 +33,11 @@ void WndGameOver::DisableContinue() {
 
 void WndGameOver::ShowNoThanks() { m_noThanks->SetActive(true); }
 
-void WndGameOver::OneSec() {
-  if (const auto& show = UIProc::Services().showMREC) show();
-}
+void WndGameOver::OneSec() { ADs::ShowMREC(); }
 
 void WndGameOver::onHideWnd() {
   CancelInvoke("OneSec");
-  if (const auto& hide = UIProc::Services().hideMREC) hide();
+  ADs::HideMREC();
 }
 
 void WndGameOver::Update() {

@@ -1,5 +1,6 @@
 #include "ui/wnd_main_menu.h"
 
+#include "ads/ads.h"
 #include "engine/core/time.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/ui_selectable.h"
@@ -52,9 +53,7 @@ void WndMainMenu::onClickVibro() {
   stats.muteVibro(m_vibroMute->IsOn());
   Vibro::Mute(stats.muteVibro());
   m_showDebugger += 1;
-  const auto& command = UIProc::Services().adsCommand;
-  if (m_showDebugger == m_debuggerTarget && eng::Time::GameTime() < kDebuggerWindowSeconds && command)
-    command("show_debugger");
+  if (m_showDebugger == m_debuggerTarget && eng::Time::GameTime() < kDebuggerWindowSeconds) ADs::Command("show_debugger");
 }
 
 void WndMainMenu::onClickRateUS() {

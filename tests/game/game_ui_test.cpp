@@ -21,7 +21,8 @@ TEST_F(GameUITest, ProgressUpdatesWriteLevelsBarScoreAndAHudEvent) {
   EXPECT_FLOAT_EQ(s.hud->m_imgBar->FillAmount(), 1.25f) << "used as given";
   EXPECT_EQ(s.hud->m_txtScore->Text(), "42");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0], R"({"t":0.016,"ev":"hud","progress":1.25,"score":42})");
+  EXPECT_EQ(lines[0], eng::Trace::Format(eng::Time::GameTime(), "hud", {{"progress", 1.25}, {"score", 42}}));
+  EXPECT_NE(lines[0].find(R"("ev":"hud","progress":1.25,"score":42})"), std::string::npos);
 }
 
 TEST_F(GameUITest, SetColorTintsOnlyTheCoreChildrenAndKeepsTheirAlpha) {

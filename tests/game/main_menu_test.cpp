@@ -59,7 +59,8 @@ TEST_P(GestureTest, FiresOnlyOnAVibrationFlipToTheTargetInTime) {
     if (step == 'M') s.mainMenu->m_sfxMute->SetIsOn(!s.mainMenu->m_sfxMute->IsOn());
     if (step == 'V') s.mainMenu->m_vibroMute->SetIsOn(!s.mainMenu->m_vibroMute->IsOn());
   }
-  EXPECT_EQ(Count("Command:show_debugger"), c.fires ? 1 : 0) << "counter " << s.mainMenu->DebuggerCounter();
+  const bool shown = eng::UIButton::FindByHandler("HouseAds.onClickCloseDebugger") != nullptr;
+  EXPECT_EQ(shown, c.fires) << "counter " << s.mainMenu->DebuggerCounter();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // the score lines, the medium rectangle, the coin figure, x2 and the social-media button.
 #include <gtest/gtest.h>
 
+#include "ads/ads.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_text.h"
 #include "screens_fixture.h"
@@ -15,6 +16,7 @@ using ResultScreensTest = qptest::ScreensTest;
 TEST_F(ResultScreensTest, CountdownShowsSixFirstAndEndsTheOfferBeforeItWouldShowZero) {
   Launch();
   s.ui->ShowGameOver(true, 25);
+  const double opened = eng::Time::GameTime();
   qp::WndGameOver& w = *s.gameOver;
   EXPECT_TRUE(w.m_continue->ActiveSelf());
   EXPECT_FALSE(w.m_restart->ActiveSelf());
@@ -28,17 +30,18 @@ TEST_F(ResultScreensTest, CountdownShowsSixFirstAndEndsTheOfferBeforeItWouldShow
   EXPECT_EQ(shown, (std::vector<std::string>{"6", "5", "4", "3", "2", "1"}));
   EXPECT_TRUE(w.m_restart->ActiveSelf());
   EXPECT_EQ(w.TimeShow(), -1);
-  // About 5.5 s from the opening (the run started one frame before it).
-  EXPECT_NEAR(eng::Time::GameTime(), 5.5 + 2 * kDt, 2 * kDt);
+  EXPECT_NEAR(eng::Time::GameTime() - opened, 5.5, 2 * kDt) << "about 5.5 s from the opening";
 }
 
 TEST_F(ResultScreensTest, NoVideoOrNoRightToContinueShowsRestartFromTheStart) {
+  adStates = "rewarded=none";
   Launch();
-  rewardedReady = false;
   s.ui->ShowGameOver(true, 5);
   EXPECT_FALSE(s.gameOver->m_continue->ActiveSelf());
   EXPECT_TRUE(s.gameOver->m_restart->ActiveSelf());
-  rewardedReady = true;
+  ads->ApplyStates("rewarded=ready");
+  Run(0.1);
+  ASSERT_TRUE(qp::ADs::HasRewardedVideo());
   s.ui->ShowGameOver(false, 5);
   EXPECT_FALSE(s.gameOver->m_continue->ActiveSelf());
   EXPECT_TRUE(s.gameOver->m_restart->ActiveSelf());
@@ -76,17 +79,20 @@ TEST_F(ResultScreensTest, MediumRectangleComesAfter0_64sAndGoesWithTheScreen) {
   Launch();
   s.ui->ShowGameOver(false, 1);
   Run(0.6);
-  EXPECT_EQ(Count("ShowMREC"), 0);
+  EXPECT_EQ(AdEvents("mrec:show"), 0);
   Run(0.06);
-  EXPECT_EQ(Count("ShowMREC"), 1);
+  EXPECT_EQ(AdEvents("mrec:show"), 1);
+  Run(0.1);
+  EXPECT_TRUE(ads->MRecVisible());
   s.gameOver->Show(false);
-  EXPECT_EQ(Count("HideMREC"), 1);
+  Run(0.1);
+  EXPECT_FALSE(ads->MRecVisible());
   // Hidden before 0.64 s: the pending request is cancelled.
   s.ui->ShowGameOver(false, 1);
   Run(0.3);
   s.gameOver->Show(false);
   Run(1);
-  EXPECT_EQ(Count("ShowMREC"), 1);
+  EXPECT_EQ(AdEvents("mrec:show"), 1);
 }
 
 TEST_F(ResultScreensTest, WinCountsTheCoinFigureAndX2DoublesItThenFadesOut) {
@@ -144,6 +150,7 @@ TEST_F(ResultScreensTest, SocialButtonFromLevel5UntilPressedOnce) {
 }
 
 TEST_F(ResultScreensTest, HarnessClicksReachOnlyShownButtonsAndMatchTheirArgument) {
+  adStates = "interstitial=none,rewarded=early";  // the x2 video is closed before its reward
   Launch();
   EXPECT_FALSE(Click("UIProc.onClickNext", true)) << "the win screen is hidden";
   s.ui->ShowWin(1, 10);
@@ -151,7 +158,7 @@ TEST_F(ResultScreensTest, HarnessClicksReachOnlyShownButtonsAndMatchTheirArgumen
   EXPECT_FALSE(Click("UIProc.onClickNext", 2)) << "no button has that argument";
   EXPECT_FALSE(Click("NoSuch.handler"));
   ASSERT_TRUE(Click("UIProc.onClickNext", true));
-  EXPECT_EQ(Count("ShowRewardedVideo"), 1);
+  EXPECT_EQ(AdEvents("rewarded:show"), 1);
   Run(1.3);
   ASSERT_TRUE(Click("UIProc.onClickNext", false));
   EXPECT_EQ(St().level(), 2);

@@ -1,8 +1,8 @@
 // The real screens (as the scene assembly builds them) on a real progress store in a scratch
-// folder, driven through a main loop with the effect runners, in frames of 1/64 s (exact in
-// binary, so delays end on known frames). Every UIProc hook that stands for another part of the
-// game is a recorder here, so tests see what the screens asked of the game, the ads and the
-// consent flow, and can answer as those would.
+// folder, with the real ad facade over the house ads service in harness timing (loads answer at
+// once, a viewer closes every full-screen ad after 1 s), driven through a main loop with the
+// effect runners in frames of 1/64 s (exact in binary, so delays end on known frames). The
+// UIProc hooks that stand for parts of the game not in this build are recorders here.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/ads.h"
+#include "ads/ads_applovin.h"
+#include "ads/house_ads_service.h"
 #include "app/assembly/screens_assembly.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
@@ -25,6 +28,7 @@
 #include "fx/effect_proc.h"
 #include "fx/engine_effect_host.h"
 #include "fx/sounds_man.h"
+#include "fx/timer_call.h"
 #include "fx/vibro.h"
 #include "game/analytics_trace.h"
 #include "game/stats.h"
@@ -64,6 +68,8 @@ class ScreensTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    qp::ADs_Applovin::Reset();
+    qp::ADs::Reset();
     loop.reset();
     scene.reset();
     qp::Stats::Shutdown();
@@ -84,6 +90,19 @@ class ScreensTest : public ::testing::Test {
     scene = std::make_unique<eng::Scene>();
     loop = std::make_unique<eng::MainLoop>(*scene);
     loop->AddSystem(&effects);
+    scene->CreateObject("Services")->AddComponent<qp::TimerCall>();
+    ads = scene->CreateObject("HouseAds")->AddComponent<qp::HouseAdsService>();
+    qp::HouseAdsConfig adConfig;
+    adConfig.UseHarnessTiming(1.0f);
+    adConfig.ApplyStates(adStates);
+    ads->SetConfig(adConfig);
+    qp::AdUnits units;
+    units.sdkKey = std::string(86, 'k');
+    units.interstitial = "00000000000000a1";
+    units.rewarded = "00000000000000b2";
+    units.banner = "00000000000000c3";
+    units.mrec = "00000000000000d4";
+    qp::ADs_Applovin::Configure(ads, units);
     qp::ScreensConfig config;
     config.debuggerTarget = 321;
     config.storeUrl = "https://apps.example.invalid/quarrypop";
@@ -93,22 +112,6 @@ class ScreensTest : public ::testing::Test {
     h.gameRestart = [this] { calls.push_back("Game.Restart"); };
     h.gameContinue = [this] { calls.push_back("Game.Continue"); };
     h.startAnalytics = [this] { calls.push_back("startAnalytics"); };
-    h.hasRewardedVideo = [this] { return rewardedReady; };
-    h.showRewardedVideo = [this](qp::UIProc::RewardCallback reward) {
-      calls.push_back("ShowRewardedVideo");
-      if (!rewardedReady) return false;
-      pendingReward = std::move(reward);
-      return true;
-    };
-    h.showInterstitialAuto = [this](qp::UIProc::Callback close) {
-      calls.push_back("ShowInterstitialAuto");
-      if (!interstitialReady) return false;
-      pendingClose = std::move(close);
-      return true;
-    };
-    h.showMREC = [this] { calls.push_back("ShowMREC"); };
-    h.hideMREC = [this] { calls.push_back("HideMREC"); };
-    h.adsCommand = [this](const std::string& c) { calls.push_back("Command:" + c); };
     h.skinOfferCheckShow = [this] {
       calls.push_back("SkinOffer.CheckShow");
       return false;
@@ -116,6 +119,7 @@ class ScreensTest : public ::testing::Test {
     if (beforeActivate) beforeActivate();
     qp::ActivateScreens(s);
     Frame();
+    Run(0.1);  // the ad service starts and its first loads answer
   }
 
   void Frame() { loop->Frame(kDt); }
@@ -124,12 +128,14 @@ class ScreensTest : public ::testing::Test {
     const double end = eng::Time::GameTime() + seconds - 1e-9;
     while (eng::Time::GameTime() < end) Frame();
   }
-  // Pays out the rewarded video the screens asked for.
-  void Reward() {
-    ASSERT_TRUE(pendingReward) << "no rewarded video was started";
-    auto r = std::move(pendingReward);
-    pendingReward = nullptr;
-    r(0);
+  // Lets the viewer watch the full-screen ad on show to its end (the reward, if any, follows).
+  void WatchAd() { Run(1.1); }
+  // `ad` trace events as "format:event".
+  int AdEvents(const std::string& formatEvent) const {
+    int n = 0;
+    for (const auto& e : trace)
+      if (e["ev"] == "ad" && e["format"].get<std::string>() + ":" + e["event"].get<std::string>() == formatEvent) ++n;
+    return n;
   }
   bool Click(const std::string& target, std::optional<nlohmann::json> arg = std::nullopt) {
     return qp::ClickByHandler(target, arg);
@@ -159,10 +165,8 @@ class ScreensTest : public ::testing::Test {
   std::unique_ptr<eng::MainLoop> loop;
   qp::Screens s;
 
-  bool rewardedReady = true;
-  bool interstitialReady = false;
-  qp::UIProc::RewardCallback pendingReward;
-  qp::UIProc::Callback pendingClose;
+  qp::HouseAdsService* ads = nullptr;
+  std::string adStates = "interstitial=ready,rewarded=ready,banner=ready,mrec=ready";  // before Launch
   std::vector<std::string> calls;
   std::vector<nlohmann::json> trace;
   std::vector<std::string> lines;  // the trace as written

@@ -2,6 +2,8 @@
 // next level and x2, the rewarded continue, and the between-levels decision.
 #include <gtest/gtest.h>
 
+#include "ads/ads.h"
+#include "ads/ads_applovin.h"
 #include "engine/ui/ui_text.h"
 #include "screens_fixture.h"
 #include "ui/game_ui.h"
@@ -26,10 +28,12 @@ TEST_F(UIProcTest, FirstLaunchCoversTheMenuUntilConsentIsSettledAndLaterLaunches
   Run(5);
   EXPECT_TRUE(s.loading->IsVisible()) << "consent not settled: the cover stays";
   EXPECT_EQ(Count("startAnalytics"), 0) << "no outside service starts before consent";
+  EXPECT_FALSE(qp::ADs::IsInitialized());
 
   ASSERT_TRUE(confirm);
   confirm();
   EXPECT_EQ(Count("startAnalytics"), 1);
+  EXPECT_TRUE(qp::ADs::IsInitialized());
   EXPECT_FALSE(s.gdprLock->ActiveSelf());
   Run(0.25);
   EXPECT_TRUE(s.loading->IsVisible());
@@ -37,6 +41,8 @@ TEST_F(UIProcTest, FirstLaunchCoversTheMenuUntilConsentIsSettledAndLaterLaunches
   EXPECT_FALSE(s.loading->IsVisible()) << "the cover goes 0.3 s after consent";
 
   // A later launch on the same store: no cover at all.
+  qp::ADs_Applovin::Reset();
+  qp::ADs::Reset();
   loop.reset();
   scene.reset();
   qp::Stats::Shutdown();
@@ -46,15 +52,19 @@ TEST_F(UIProcTest, FirstLaunchCoversTheMenuUntilConsentIsSettledAndLaterLaunches
   EXPECT_TRUE(s.mainMenu->IsVisible());
 }
 
-TEST_F(UIProcTest, ConsentHandlerStartsTheAdServicesInOrder) {
-  Launch([&] {
-    auto& h = s.ui->m_hooks;
-    h.hasUserConsent = [] { return true; };
-    h.adsUserConsent = [this](bool c) { calls.push_back(c ? "UserConsent:true" : "UserConsent:false"); };
-    h.adsInit = [this] { calls.push_back("ADs.Init"); };
-  });
-  const std::vector<std::string> want = {"UserConsent:true", "Command:set_restricted_user_false", "ADs.Init", "startAnalytics"};
-  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4), want);
+TEST_F(UIProcTest, ConsentHandlerStartsTheAdsWithTheConsentAndNoAgeRestriction) {
+  for (bool consent : {true, false}) {
+    Launch([&] { s.ui->m_hooks.hasUserConsent = [consent] { return consent; }; });
+    EXPECT_TRUE(qp::ADs::IsInitialized());
+    EXPECT_EQ(ads->HasUserConsent(), consent);
+    EXPECT_FALSE(ads->IsAgeRestrictedUser());
+    EXPECT_TRUE(ads->BannerVisible()) << "all formats, banner shown automatically";
+    qp::ADs_Applovin::Reset();
+    qp::ADs::Reset();
+    loop.reset();
+    scene.reset();
+    qp::Stats::Shutdown();
+  }
 }
 
 TEST_F(UIProcTest, ShowMainMenuFalseOnAHiddenMenuRunsNoNotification) {
@@ -69,6 +79,7 @@ TEST_F(UIProcTest, ShowMainMenuFalseOnAHiddenMenuRunsNoNotification) {
 }
 
 TEST_F(UIProcTest, SmartRestartRestartsFirstAndSkipsTheLevelOnItsSecondUse) {
+  adStates = "interstitial=none";  // every continuation runs at once
   Launch();
   St().level(4);
   EXPECT_EQ(s.ui->LastRestartLevel(), -1);
@@ -83,7 +94,7 @@ TEST_F(UIProcTest, SmartRestartRestartsFirstAndSkipsTheLevelOnItsSecondUse) {
   s.ui->onClickSmartRestart();
   EXPECT_EQ(St().level(), 5) << "the second smart restart on a level plays the next one";
   EXPECT_EQ(Count("Game.Restart"), 2);
-  EXPECT_EQ(Count("ShowInterstitialAuto"), 2) << "both go through the between-levels decision";
+  EXPECT_EQ(St().adCounter(), 2) << "both went through the between-levels decision";
 
   // Plain restarts never skip, and leave the smart-restart level alone.
   s.ui->onClickRestart();
@@ -93,6 +104,7 @@ TEST_F(UIProcTest, SmartRestartRestartsFirstAndSkipsTheLevelOnItsSecondUse) {
 }
 
 TEST_F(UIProcTest, RestartShowsZeroAndNextLevelKeepsTheRunningScore) {
+  adStates = "interstitial=none";
   Launch();
   St().scores(37);
   s.ui->ShowWin(1, 37);
@@ -112,23 +124,22 @@ TEST_F(UIProcTest, RestartShowsZeroAndNextLevelKeepsTheRunningScore) {
 }
 
 TEST_F(UIProcTest, X2AdvancesTheLevelTwoSecondsAfterTheRewardWithoutAnInterstitial) {
-  interstitialReady = true;
+  store.Set("ad_counter", 5);  // past the pacing's first opportunities
   Launch();
   s.ui->ShowMainMenu(false);  // play started
   s.ui->ShowWin(1, 20);
   s.ui->onClickNext(true);
   EXPECT_EQ(St().level(), 1) << "nothing before the reward";
-  Run(3);
-  EXPECT_EQ(St().level(), 1);
-  Reward();
-  EXPECT_EQ(s.gameWin->Coins(), 40);
+  while (s.gameWin->Coins() == 20 && eng::Time::GameTime() < 5) Frame();
+  EXPECT_EQ(s.gameWin->Coins(), 40) << "the reward doubles the figure";
   Run(1.98);
   EXPECT_EQ(St().level(), 1);
   EXPECT_FALSE(s.mainMenu->IsVisible());
   Run(0.04);
   EXPECT_EQ(St().level(), 2);
   EXPECT_EQ(Count("Game.Restart"), 1);
-  EXPECT_EQ(Count("ShowInterstitialAuto"), 0);
+  EXPECT_EQ(St().adCounter(), 5) << "no interstitial opportunity";
+  EXPECT_EQ(AdEvents("interstitial:show"), 0);
   EXPECT_EQ(Count("SkinOffer.CheckShow"), 0);
   EXPECT_TRUE(s.mainMenu->IsVisible());
   ASSERT_NE(FindEvent("Analytics", "REWARDED_OK"), nullptr);
@@ -136,7 +147,7 @@ TEST_F(UIProcTest, X2AdvancesTheLevelTwoSecondsAfterTheRewardWithoutAnInterstiti
 }
 
 TEST_F(UIProcTest, X2WithoutAVideoLeavesTheWinScreen) {
-  rewardedReady = false;
+  adStates = "rewarded=none";
   Launch();
   s.ui->ShowWin(1, 20);
   s.ui->onClickNext(true);
@@ -149,18 +160,15 @@ TEST_F(UIProcTest, ContinueDisablesTheOfferWhenTheVideoStartsAndResumesOnTheRewa
   Launch();
   s.ui->ShowGameOver(true, 30);
   ASSERT_TRUE(s.gameOver->m_continue->ActiveSelf());
-
-  rewardedReady = false;
-  s.ui->onClickContinue();
-  EXPECT_TRUE(s.gameOver->m_continue->ActiveSelf()) << "a video that does not start changes nothing";
-  EXPECT_GT(s.gameOver->TimeShow(), 0);
-
-  rewardedReady = true;
   s.ui->onClickContinue();
   EXPECT_FALSE(s.gameOver->m_continue->ActiveSelf());
   EXPECT_TRUE(s.gameOver->m_restart->ActiveSelf());
+  EXPECT_TRUE(s.gameOver->IsVisible());
+  // A second press while the video plays starts nothing.
+  s.ui->onClickContinue();
+  EXPECT_EQ(AdEvents("rewarded:show"), 1);
   EXPECT_EQ(Count("Game.Continue"), 0);
-  Reward();
+  WatchAd();
   EXPECT_EQ(Count("Game.Continue"), 1);
   EXPECT_FALSE(s.gameOver->IsVisible());
   ASSERT_NE(FindEvent("YaMetrica", "video_ads_watch"), nullptr);
@@ -186,7 +194,8 @@ class DecisionTest : public ScreensTest, public ::testing::WithParamInterface<De
 
 TEST_P(DecisionTest, ChoosesOnePromptAndRunsTheContinuation) {
   const DecisionCase& c = GetParam();
-  interstitialReady = c.interstitial;
+  // The pacing shows an interstitial from the second opportunity on, and never on the first.
+  store.Set("ad_counter", c.interstitial ? 5 : 0);
   Launch([&] {
     auto& h = s.ui->m_hooks;
     h.canRateInApp = [&] { return c.canRateInApp; };
@@ -204,9 +213,10 @@ TEST_P(DecisionTest, ChoosesOnePromptAndRunsTheContinuation) {
   EXPECT_EQ(ran, c.continuationAtOnce ? 1 : 0);
   EXPECT_EQ(Count("SkinOffer.CheckShow"), c.offerTried ? 1 : 0);
   if (!c.continuationAtOnce) {
-    ASSERT_TRUE(pendingClose);
-    pendingClose();
+    EXPECT_EQ(AdEvents("interstitial:show"), 1);
+    WatchAd();
     EXPECT_EQ(ran, 1) << "the continuation runs when the interstitial closes";
+    EXPECT_EQ(Count("SkinOffer.CheckShow"), 0);
   }
   if (c.nativeShown) {
     EXPECT_EQ(St().GetParamInt("rate_showed", 0), c.level);
