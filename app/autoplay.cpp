@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ball/ball.h"
 #include "ball/ball_mover.h"
 #include "ball/ball_skin_models.h"
 #include "engine/core/object.h"
@@ -94,6 +95,8 @@ void Autoplay::Update() {
   const Look look = LookDown();
   const float perFrame = ball->m_velocity * std::max(eng::Time::DeltaTime(), 1.0f / 120.0f);
   if (m_holding) {
+    // A burning ball breaks walls; if the fire goes out on the way, the grace time covers it.
+    if (ball->GetObject()->GetComponent<Ball>() && ball->GetObject()->GetComponent<Ball>()->IsFireMode()) return;
     if (look.what == Below::Wall && look.distance < perFrame * m_releaseFrames + 0.05f) Press(false);
     return;
   }

@@ -39,7 +39,7 @@ class BallMover : public eng::Component, public RingBallMover {
   double m_jumpTime = 0;
   double m_lastJump = 0;
   eng::Vec3 m_minPos{0};
-  eng::Vec3 LastKillPos{0};
+  eng::Vec3 LastKillPos{0, 0.3f, 0};  // a fresh mover bounces on the origin, as after Reset()
 
   // Told once per death (the run controller's onCrash); the scene assembly binds it.
   std::function<void()> m_onCrash;

@@ -69,21 +69,22 @@ eng::ParticleSystem* AddFire(eng::Scene& scene, eng::Object* ball, const char* n
   auto& s = ps->Settings();
   s.looping = loop;
   s.playOnAwake = false;
-  s.maxParticles = loop ? 120 : 40;
+  s.maxParticles = loop ? 160 : 50;
   s.duration = loop ? 1.0f : 0.2f;
-  s.rateOverTime = loop ? 70.0f : 0.0f;
-  if (!loop) s.bursts = {{0, 30}};
-  s.lifetime = loop ? eng::FloatRange{0.25f, 0.5f} : eng::FloatRange{0.3f, 0.6f};
-  s.speed = loop ? eng::FloatRange{0.3f, 0.9f} : eng::FloatRange{1.5f, 3.0f};
-  s.size = {0.12f, 0.22f};
-  s.endSize = 0.2f;
-  s.startColorA = eng::Color(1.0f, 0.85f, 0.2f, 1);
-  s.startColorB = eng::Color(1.0f, 0.3f, 0.05f, 1);
-  s.endTint = eng::Color(0.8f, 0.1f, 0.0f, 0);
-  s.gravity = eng::Vec3(0, loop ? 3.0f : 0.0f, 0);
-  s.shapeRadius = 0.15f;
+  s.rateOverTime = loop ? 110.0f : 0.0f;
+  if (!loop) s.bursts = {{0, 40}};
+  s.lifetime = loop ? eng::FloatRange{0.3f, 0.55f} : eng::FloatRange{0.3f, 0.6f};
+  s.speed = loop ? eng::FloatRange{0.2f, 0.7f} : eng::FloatRange{1.5f, 3.5f};
+  s.size = loop ? eng::FloatRange{0.22f, 0.38f} : eng::FloatRange{0.12f, 0.25f};
+  s.endSize = 0.25f;
+  // Saturated and alpha-blended: additive fire washes out on the light backgrounds.
+  s.startColorA = eng::Color(1.0f, 0.78f, 0.1f, 1);
+  s.startColorB = eng::Color(1.0f, 0.32f, 0.02f, 1);
+  s.endTint = eng::Color(0.9f, 0.12f, 0.0f, 0);
+  s.gravity = eng::Vec3(0, loop ? 2.5f : 0.0f, 0);
+  s.shapeRadius = 0.16f;
   s.space = eng::SimulationSpace::World;
-  ps->SetMaterial(ParticleMaterial(eng::BlendMode::Additive));
+  ps->SetMaterial(ParticleMaterial(eng::BlendMode::Alpha));
   return ps;
 }
 

@@ -18,9 +18,9 @@ struct CameraScene {
 };
 
 // Rest framing of the game camera in the rig: above the ball, on the camera side (+z).
-inline constexpr float kCameraHeight = 3.3f;
-inline constexpr float kCameraDistance = 6.4f;
-inline constexpr float kCameraLookDown = 1.6f;  // the view centre lies this far below the ball
+inline constexpr float kCameraHeight = 2.7f;
+inline constexpr float kCameraDistance = 4.9f;
+inline constexpr float kCameraLookDown = 1.5f;  // the view centre lies this far below the ball
 
 CameraScene AssembleCamera(eng::Scene& scene, bool freeCamera);
 

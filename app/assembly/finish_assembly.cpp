@@ -198,9 +198,13 @@ eng::Object* MakeFinishTemplate(eng::Scene& scene) {
   line->m_objGlass = glass;
 
   eng::Object* debris = scene.CreateTemplate("finish_debris");
-  MakeBurst(scene, debris, "confetti", 60, eng::Color(1, 0.85f, 0.2f, 1), eng::Color(0.3f, 0.8f, 1, 1), true)
-      ->GetTransform()
-      .SetLocalPosition(eng::Vec3(0, 0.3f, 1.05f));
+  auto* confetti =
+      MakeBurst(scene, debris, "confetti", 90, eng::Color(1, 0.85f, 0.2f, 1), eng::Color(0.95f, 0.3f, 0.6f, 1), true);
+  confetti->GetTransform().SetLocalPosition(eng::Vec3(0, -TowerLayout::kPartTopDrop, TowerLayout::kBallLineRadius));
+  confetti->Settings().size = {0.1f, 0.2f};
+  confetti->Settings().speed = {3.0f, 6.5f};
+  confetti->Settings().shape = eng::EmitShape::Cone;
+  confetti->Settings().coneAngle = 40;
   line->m_prefParts = debris;
   auto* shards = MakeBurst(scene, root, "glass_burst", 80, eng::Color(0.8f, 0.95f, 1, 0.9f),
                            eng::Color(1, 1, 1, 0.7f), false);
