@@ -17,6 +17,7 @@
 #include "ads/ads_applovin.h"
 #include "ads/house_ads_service.h"
 #include "app/assembly/screens_assembly.h"
+#include "game/ads_fixture.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -96,13 +97,7 @@ class ScreensTest : public ::testing::Test {
     adConfig.UseHarnessTiming(1.0f);
     adConfig.ApplyStates(adStates);
     ads->SetConfig(adConfig);
-    qp::AdUnits units;
-    units.sdkKey = std::string(86, 'k');
-    units.interstitial = "00000000000000a1";
-    units.rewarded = "00000000000000b2";
-    units.banner = "00000000000000c3";
-    units.mrec = "00000000000000d4";
-    qp::ADs_Applovin::Configure(ads, units);
+    qp::ADs_Applovin::Configure(ads, adstest::TestUnits());
     qp::ScreensConfig config;
     config.debuggerTarget = 321;
     config.storeUrl = "https://apps.example.invalid/quarrypop";
