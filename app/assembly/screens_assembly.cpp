@@ -217,25 +217,28 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
   auto* wnd = ScreenRoot<WndGameOver>(layer, "WndGameOver");
   eng::Object* root = wnd->GetObject();
   Shade(root);
-  Localized(Label(root, "Title", Place::Center({0, 560}, {1000, 160}), "GAME OVER", Title(120, palette::kPink)));
-  wnd->m_txtScores = Label(root, "Score", Place::Center({0, 380}, {1000, 140}), "", Title(100));
-  wnd->m_txtBest = Label(root, "Best", Place::Center({0, 262}, {1000, 100}), "", Title(64, palette::kGold));
+  // The middle of the screen stays free: the medium rectangle ad is drawn there.
+  Localized(Label(root, "Title", Place::Center({0, 630}, {960, 160}), "GAME OVER", Title(116, palette::kPink)));
+  wnd->m_txtScores = Label(root, "Score", Place::Center({0, 480}, {960, 130}), "", Title(96));
+  wnd->m_txtBest = Label(root, "Best", Place::Center({0, 385}, {960, 90}), "", Title(60, palette::kGold));
 
-  eng::Object* cont = Node(root, "Continue", Place::Center({0, -170}, {1000, 640}));
+  eng::Object* cont = Node(root, "Continue", Place::Center({0, -520}, {700, 200}));
   wnd->m_continue = cont;
-  Ring(cont, "TimerRing", Place::At(kTop, {0, -10}, {220, 220}, {0.5f, 1}), Color::White(), 0.14f);
-  wnd->m_txtTimer = Label(cont, "Timer", Place::At(kTop, {0, -10}, {220, 220}, {0.5f, 1}), "", Title(120));
-  PillButton(cont, "BtnContinue", Place::Center({0, -10}, {660, 180}), "UIProc.onClickContinue", "",
-             [] { Ui().onClickContinue(); }, "CONTINUE", Video(Pill(palette::kGreen, palette::kGreenBase, 76)));
-  TextStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
+  PillButton(cont, "BtnContinue", Place::Center({0, 0}, {660, 176}), "UIProc.onClickContinue", "",
+             [] { Ui().onClickContinue(); }, "CONTINUE", Video(Pill(palette::kGreen, palette::kGreenBase, 72)));
+  // The countdown sits on the button's corner like a badge.
+  Disc(cont, "TimerBadge", Place::Center({318, 78}, {140, 140}), palette::kPink);
+  Ring(cont, "TimerRing", Place::Center({318, 78}, {140, 140}), Color::White(), 0.12f);
+  wnd->m_txtTimer = Label(cont, "Timer", Place::Center({318, 78}, {120, 120}), "", Title(76));
+  TextStyle quiet = Title(56, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
-  wnd->m_noThanks = TextButton(cont, "BtnNoThanks", Place::Center({0, -200}, {560, 120}), "WndGameOver.onClickContinueCancel",
+  wnd->m_noThanks = TextButton(cont, "BtnNoThanks", Place::Center({0, -176}, {560, 110}), "WndGameOver.onClickContinueCancel",
                                "", [wnd] { wnd->onClickContinueCancel(); }, "NO THANKS", quiet)
                         ->GetObject();
 
-  auto* restart = PillButton(root, "BtnRestart", Place::Center({0, -160}, {660, 180}), "UIProc.onClickSmartRestart", "",
-                             [] { Ui().onClickSmartRestart(); }, "RESTART", Pill(palette::kBlue, palette::kBlueBase, 76));
+  auto* restart = PillButton(root, "BtnRestart", Place::Center({0, -520}, {660, 176}), "UIProc.onClickSmartRestart", "",
+                             [] { Ui().onClickSmartRestart(); }, "RESTART", Pill(palette::kBlue, palette::kBlueBase, 72));
   wnd->m_restart = restart->GetObject();
   return wnd;
 }
