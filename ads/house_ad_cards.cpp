@@ -110,8 +110,8 @@ void HouseAdCards::Build(Object* owner, std::function<void()> onClose, std::func
   Image(card, p.sunset, 56);
   Object* c = card->GetObject();
   Image(Rect(c, "Sky", {0.5f, 1}, {0, -430}, {920, 860}), p.sky, 56);
-  Text(Rect(c, "Title", {0.5f, 1}, {0, -150}, {800, 150}), "QUARRY POP", 120, p.wall, true);
-  Tower(c, {0, 130}, 460, 6);
+  Text(Rect(c, "Title", {0.5f, 1}, {0, -210}, {640, 130}), "QUARRY POP", 110, p.wall, true);
+  Tower(c, {0, 170}, 420, 6);
   m_subtitle = Text(Rect(c, "Subtitle", {0.5f, 0}, {0, 330}, {820, 170}), "", 58, p.white, true);
   m_subtitle->SetWrap(true);
   Text(Rect(c, "Note", {0.5f, 0}, {0, 190}, {820, 80}), "Free to play - hold to smash, release before the walls", 36,
@@ -128,9 +128,8 @@ void HouseAdCards::Build(Object* owner, std::function<void()> onClose, std::func
   RectTransform* countdown = Rect(c, "Countdown", {1, 1}, {-90, -90}, {120, 120});
   m_countdown = countdown->GetObject();
   Image(countdown, Color(0, 0, 0, 0.45f), 60);
-  m_countdownRing = Image(Stretched(m_countdown.Get(), "Ring"), p.white, 0);
-  m_countdownRing->SetFillMethod(eng::UIFillMethod::Radial360);
-  Image(Rect(m_countdown.Get(), "Hole", Vec2(0.5f), {0, 0}, {100, 100}), p.wall, 50);
+  Image(Rect(m_countdown.Get(), "Ring", Vec2(0.5f), {0, 0}, {112, 112}), p.white, 56);
+  Image(Rect(m_countdown.Get(), "Hole", Vec2(0.5f), {0, 0}, {96, 96}), p.wall, 48);
   m_countdownText = Text(Stretched(m_countdown.Get(), "Seconds"), "", 56, p.white, true);
 
   RectTransform* close = Rect(c, "Close", {1, 1}, {-90, -90}, {120, 120});
@@ -144,26 +143,28 @@ void HouseAdCards::Build(Object* owner, std::function<void()> onClose, std::func
   auto* brt = banner->AddComponent<RectTransform>();
   brt->SetAnchors({0, 0}, {1, 0});
   brt->SetPivot({0.5f, 0});
+  brt->SetSizeDelta({0, kBannerDesignHeight});
   m_banner = banner;
   m_bannerBackground = Image(brt, Color(0, 0, 0, 0));
   RectTransform* strip = Stretched(banner, "Strip");
   strip->Stretch(12, 8, 12, 8);
   Image(strip, p.wall, 18, true);
   Object* s = strip->GetObject();
-  auto* sball = Rect(s, "Ball", {0, 0.5f}, {70, 0}, {70, 70});
-  Image(sball, p.ball, 35);
-  Text(Rect(s, "Text", Vec2(0.5f), {0, 0}, {720, 90}), "QUARRY POP  -  smash the spiral tower!", 44, p.sky, true);
+  Image(Rect(s, "Ball", {0, 0.5f}, {70, 0}, {80, 80}), p.ball, 40);
+  RectTransform* stripText = Stretched(s, "Text");
+  stripText->Stretch(140, 12, 140, 12);
+  Text(stripText, "QUARRY POP  -  smash the spiral tower!", 64, p.sky, true);
   AdTag(s, {1, 0.5f}, {-70, 0}, 0.8f);
   banner->SetActive(false);
 
   // Medium rectangle at the centre.
-  RectTransform* mrec = Rect(root, "MRec", Vec2(0.5f), {0, 0}, {788, 656});
+  RectTransform* mrec = Rect(root, "MRec", Vec2(0.5f), {0, 0}, kMRecDesignSize);
   m_mrec = mrec->GetObject();
   Image(mrec, p.wall, 36, true);
   Object* m = m_mrec.Get();
   Image(Rect(m, "Sky", {0.5f, 1}, {0, -170}, {740, 300}), p.sky, 28);
   Text(Rect(m, "Title", {0.5f, 1}, {0, -90}, {700, 110}), "QUARRY POP", 84, p.wall, true);
-  Tower(m, {0, -20}, 240, 4);
+  Tower(m, {0, 40}, 220, 4);
   Text(Rect(m, "Text", {0.5f, 0}, {0, 70}, {700, 90}), "Play free now", 52, p.sky, true);
   AdTag(m, {0, 1}, {70, -40}, 0.7f);
   m_mrec->SetActive(false);
@@ -204,7 +205,6 @@ void HouseAdCards::UpdateFullScreen(float secondsLeft, float progress, bool clos
   const bool counting = secondsLeft > 0;
   m_countdown->SetActive(counting && !(rewarded && rewardEarned));
   m_countdownText->SetText(std::to_string(int(std::ceil(secondsLeft))));
-  m_countdownRing->SetFillAmount(1 - eng::Clamp01(progress));
   // The rewarded card keeps its close button in the other corner while the video runs.
   auto* closeRt = m_close->GetObject()->GetComponent<RectTransform>();
   closeRt->SetAnchors({rewarded && counting ? 0.0f : 1.0f, 1}, {rewarded && counting ? 0.0f : 1.0f, 1});
@@ -227,7 +227,12 @@ void HouseAdCards::ShowBanner(bool top, float heightPx, Color background) {
   rt->SetAnchors({0, y}, {1, y});
   rt->SetPivot({0.5f, y});
   rt->SetAnchoredPosition({0, 0});
-  rt->SetSizeDelta({0, PixelsToUnits(heightPx)});
+  // The strip is laid out at its design height and scaled to the device's pixels; it is
+  // widened by the inverse so that it still spans the screen.
+  const float scale = std::max(PixelsToUnits(heightPx) / kBannerDesignHeight, 1e-3f);
+  const float width = m_canvas->Size().x;
+  rt->SetSizeDelta({width / scale - width, kBannerDesignHeight});
+  m_banner->GetTransform().SetLocalScale({scale, scale, 1});
   m_bannerBackground->SetColor(background);
   m_banner->SetActive(true);
 }
@@ -238,9 +243,9 @@ void HouseAdCards::HideBanner() {
 
 void HouseAdCards::ShowMRec(Vec2 sizePx) {
   if (!m_mrec) return;
-  auto* rt = m_mrec->GetComponent<RectTransform>();
-  rt->SetAnchoredPosition({0, 0});
-  rt->SetSizeDelta({PixelsToUnits(sizePx.x), PixelsToUnits(sizePx.y)});
+  m_mrec->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});
+  const float scale = PixelsToUnits(sizePx.x) / kMRecDesignSize.x;
+  m_mrec->GetTransform().SetLocalScale({scale, scale, 1});
   m_mrec->SetActive(true);
 }
 

@@ -25,6 +25,9 @@ namespace qp {
 class HouseAdCards {
  public:
   static constexpr int kSortOrder = 1000;  // above every screen of the game
+  // The banner and medium rectangle are laid out at these sizes (canvas units) and scaled.
+  static constexpr float kBannerDesignHeight = 131;
+  static constexpr eng::Vec2 kMRecDesignSize{788, 656};
 
   // Buttons call these; their handler names are "HouseAds.onClickClose" and
   // "HouseAds.onClickCloseDebugger".
@@ -56,7 +59,7 @@ class HouseAdCards {
   eng::Ref<eng::Canvas> m_canvas;
   eng::Ref<eng::Object> m_fullScreen, m_rewardBar, m_countdown, m_adTag;
   eng::Ref<eng::UIText> m_countdownText, m_subtitle;
-  eng::Ref<eng::UIImage> m_countdownRing, m_rewardFill;
+  eng::Ref<eng::UIImage> m_rewardFill;
   eng::Ref<eng::UIButton> m_close;
   eng::Ref<eng::Object> m_banner, m_mrec, m_debugger;
   eng::Ref<eng::UIImage> m_bannerBackground;

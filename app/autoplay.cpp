@@ -6,6 +6,7 @@
 #include "ball/ball.h"
 #include "ball/ball_mover.h"
 #include "ball/ball_skin_models.h"
+#include "bonus/cupp.h"
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/physics/collider.h"
@@ -77,7 +78,17 @@ void Autoplay::OnDisable() {
     m_holding = false;
 }
 
+bool Autoplay::PourFullCup() {
+  // What a player sees: the cup has stopped taking balls and its counter reads 10 or more.
+  Cupp* cup = Cupp::Instance();
+  if (!cup || !cup->m_finishCalled) return false;
+  const bool waiting = cup->IsCapFull() && !cup->m_pressed && cup->m_touchTime <= 0;
+  Press(waiting);
+  return true;
+}
+
 void Autoplay::Update() {
+  if (PourFullCup()) return;
   BallMover* ball = m_ball.Get();
   if (!ball || ball->isKilled()) {
     Press(false);

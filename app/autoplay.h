@@ -3,7 +3,8 @@
 // a plain part) and holds while plain parts are coming, releases before a wall, and presses
 // again from the bottom of a bounce once the part under the ball is plain. It only presses and
 // releases, through m_press (the app passes the harness's press of the play area); it changes
-// no game state itself. The app adds it with --autoplay; SetEnabled switches it.
+// no game state itself. The app adds it with --autoplay; SetEnabled switches it. In the bonus
+// stage it pours a full cup: one tap once the cup has settled on a full count.
 #pragma once
 #include <functional>
 
@@ -43,6 +44,8 @@ class Autoplay : public eng::Component {
 
  private:
   void Press(bool down);
+  // The bonus stage's tap; true while the cup is what the player is looking at.
+  bool PourFullCup();
   bool m_holding = false;
 };
 

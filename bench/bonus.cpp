@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "ball/ball_skin.h"
+#include "ball/ball_skin_man.h"
 #include "bonus/bonus_links.h"
 #include "bonus/bonus_stage.h"
 #include "bonus/cupp.h"
@@ -30,10 +32,6 @@
 #include "game/stats.h"
 
 namespace {
-
-class BenchBall : public eng::Component {
-  ENG_COMPONENT(BenchBall)
-};
 
 void BM_BonusStage(benchmark::State& state) {
   // The store on a memory file system: its commits (fsync) would otherwise put the disk's
@@ -63,9 +61,9 @@ void BM_BonusStage(benchmark::State& state) {
       loop.AddSystem(&world);
       loop.AddSystem(&effects);
       eng::Object* model = scene.CreateTemplate("ball");
-      model->AddComponent<BenchBall>();
-      qp::BonusLinks::isBall = [](const eng::Object* o) { return o->GetComponent<BenchBall>() != nullptr; };
-      qp::BonusLinks::skinModel = [model](int) { return model; };
+      model->AddComponent<qp::BallSkin>();
+      auto* skins = scene.CreateObject("skins")->AddComponent<qp::BallSkinMan>();
+      skins->m_listBalls.emplace_back(model);
       qp::BonusStage stage = qp::BuildBonusStage(scene, {});
       stage.funnelObject->SetActive(true);
       loop.Frame(1.0f / 60);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ball/ball_skin_man.h"
 #include "bonus/bonus_links.h"
 #include "bonus/digg_ball.h"
 #include "bonus/digg_brick.h"
@@ -85,8 +86,9 @@ void Cupp::Reset() {
 
 void Cupp::Load() {
   eng::Object* point = m_ballPoint.Get();
-  if (!point || !BonusLinks::skinModel || !Stats::IsInitialized()) return;
-  const eng::Object* model = BonusLinks::skinModel(Stats::Instance().skin());
+  BallSkinMan* skins = BallSkinMan::Instance();
+  if (!point || !skins || !Stats::IsInitialized()) return;
+  const eng::Object* model = skins->GetSkinInd(Stats::Instance().skin());
   if (!model) return;
   for (int i = 0, n = StoredBalls(); i < n; ++i) {
     eng::Object* ball = GetScene()->Instantiate(model, point);

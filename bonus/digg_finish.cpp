@@ -1,7 +1,6 @@
 #include "bonus/digg_finish.h"
 
 #include "bonus/bonus_links.h"
-#include "bonus/shatter.h"
 #include "bonus/stack_digg.h"
 #include "engine/core/object.h"
 #include "engine/physics/collider.h"
@@ -9,6 +8,7 @@
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
 #include "game/stats.h"
+#include "tower/finish_plate.h"
 
 namespace qp {
 
@@ -19,7 +19,7 @@ void DiggFinish::OnCollisionEnter(const eng::Contact& contact) {
   SoundsMan::Play("broke_stack_digg", 0, 0);
   SoundsMan::Play("broke_stack_digg2", 0, 0);
   m_killed = true;
-  ShatterChildren(m_core.Get());
+  if (m_core) FinishPlate::Kill(m_core.Get(), nullptr);
   if (m_parts) m_parts->Play();
   if (auto* c = GetObject()->GetComponent<eng::Collider>()) c->SetEnabled(false);
   if (StackDigg* stack = StackDigg::Instance()) stack->onFinish();

@@ -1,9 +1,9 @@
 #include "bonus/digg_ring.h"
 
 #include "bonus/digg_brick.h"
-#include "bonus/shatter.h"
 #include "engine/core/object.h"
 #include "engine/render/mesh_renderer.h"
+#include "tower/finish_plate.h"
 
 namespace qp {
 
@@ -41,6 +41,6 @@ void DiggRing::SetCounter(int c) {
     if (auto* b = brick->GetComponent<DiggBrick>()) b->SetCount(c);
 }
 
-void DiggRing::Kill() { ShatterChildren(GetObject()); }
+void DiggRing::Kill() { FinishPlate::Kill(GetObject(), nullptr); }
 
 }  // namespace qp

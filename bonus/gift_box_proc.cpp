@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "ball/ball.h"
+#include "ball/ball_skin_man.h"
 #include "bonus/bonus_links.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -71,7 +73,8 @@ eng::Object* GiftBoxProc::GetSkin() {
   const int s = HasGifts();
   m_selectedSkinId = s;
   if (s < 0) return nullptr;
-  const eng::Object* model = BonusLinks::skinModel ? BonusLinks::skinModel(s) : nullptr;
+  BallSkinMan* skins = BallSkinMan::Instance();
+  const eng::Object* model = skins ? skins->GetSkinInd(s) : nullptr;
   if (!model) return nullptr;
   eng::Object* obj = GetScene()->Instantiate(model, GetObject());
   if (eng::Object* box = m_box.Get()) obj->GetTransform().SetLocalPosition(box->GetTransform().LocalPosition());
@@ -113,7 +116,7 @@ void GiftBoxProc::onDelay2() {
   } else if (Stats::IsInitialized()) {
     Stats::Instance().SetParam(kUnlockedPrefix + std::to_string(m_selectedSkinId), 1);
   }
-  if (BonusLinks::changeBallSkin) BonusLinks::changeBallSkin();
+  if (Ball* ball = Ball::Instance()) ball->ChangeSkin();
 }
 
 }  // namespace qp

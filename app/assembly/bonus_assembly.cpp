@@ -8,12 +8,8 @@
 namespace qp {
 
 BonusStage AssembleBonus(eng::Scene& scene, const BonusAssemblyLinks& links) {
-  BonusLinks::isBall = links.isBall;
-  BonusLinks::skinModel = links.skinModel;
-  BonusLinks::changeBallSkin = links.changeBallSkin;
   BonusLinks::shopItemProgress = links.shopItemProgress;
   BonusLinks::shopUnlockItem = links.shopUnlockItem;
-  BonusLinks::shatter = links.shatter;
   TowerLinks::hasGifts = [] { return GiftBoxProc::HasGifts(); };
 
   BonusStageDesc desc;

@@ -1,6 +1,6 @@
 // The bonus stage in the game scene: builds the generated stage (funnel, cup, digging stack,
-// gift box) under the tower root, links it to the run controller, the ball and the shop through
-// what the caller hands in, and wakes it. The scene assembly calls AssembleBonus once, after
+// gift box) under the tower root, links it to the run controller and (until the shop is in
+// the game) the shop through what the caller hands in, and wakes it. The scene assembly calls AssembleBonus once, after
 // Stats is initialised and before the first level is built; the returned funnel object is
 // the tower builder's m_objFunnel; the gift choice becomes TowerLinks::hasGifts.
 #pragma once
@@ -22,16 +22,9 @@ struct BonusAssemblyLinks {
   std::function<void(Cupp&)> onCuppFilled;
   std::function<void()> onFinish;
   std::function<void(const eng::Vec3&)> onMoveCamera;
-  // The ball side: which objects are player balls (carry a BallSkin),
-  // the model of a skin (BallSkinMan.GetSkinInd), and Ball.ChangeSkin.
-  std::function<bool(const eng::Object*)> isBall;
-  std::function<const eng::Object*(int)> skinModel;
-  std::function<void()> changeBallSkin;
   // Optional until the shop lands: wndShop.GetItemProgress and wndShop.UnlockItem.
   std::function<float(int)> shopItemProgress;
   std::function<void(int)> shopUnlockItem;
-  // Optional: FinishPlate.Kill(source, destination).
-  std::function<void(eng::Object*, eng::Object*)> shatter;
 };
 
 BonusStage AssembleBonus(eng::Scene& scene, const BonusAssemblyLinks& links);

@@ -1,6 +1,7 @@
 // A bonus stage on a real main loop with physics and effects, and the progress store on a real
 // SQLite store in a scratch folder: the generated stage (funnel, cup, stack) as the game builds
-// it, test balls that count as the player's, and a record of the run controller's calls.
+// it, a list of 24 ball skin models (plain BallSkin roots named "Skin<i>"), the player's Ball
+// showing the stored skin, and a record of the run controller's calls.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "ball/ball.h"
+#include "ball/ball_skin.h"
+#include "ball/ball_skin_man.h"
 #include "bonus/bonus_links.h"
 #include "bonus/bonus_stage.h"
 #include "bonus/cupp.h"
@@ -34,11 +38,6 @@
 #include "game/stats.h"
 
 namespace bonus_test {
-
-// Marks a test ball as one of the player's (what BallSkin is to the game).
-class TestBallSkin : public eng::Component {
-  ENG_COMPONENT(TestBallSkin)
-};
 
 struct StoreWrite {
   std::string key;
@@ -69,11 +68,15 @@ class BonusRig : public ::testing::Test {
     loop.AddSystem(&world);
     loop.AddSystem(&effects);
 
-    ballModel = scene.CreateTemplate("BallModel");
-    ballModel->AddComponent<TestBallSkin>();
-    qp::BonusLinks::isBall = [](const eng::Object* o) { return o->GetComponent<TestBallSkin>() != nullptr; };
-    qp::BonusLinks::skinModel = [this](int skin) -> const eng::Object* { return skin < 30 ? ballModel : nullptr; };
-    qp::BonusLinks::changeBallSkin = [this] { ++skinChanges; };
+    skins = scene.CreateObject("BallSkinMan")->AddComponent<qp::BallSkinMan>();
+    for (int i = 0; i < kSkins; ++i) {
+      eng::Object* model = scene.CreateTemplate("Skin" + std::to_string(i));
+      model->AddComponent<qp::BallSkin>();
+      skins->m_listBalls.emplace_back(model);
+    }
+    ballModel = skins->GetSkinInd(0);
+    player = scene.CreateObject("Ball")->AddComponent<qp::Ball>();
+    player->m_selectedSkin = [] { return qp::Stats::Instance().skin(); };
   }
 
   void TearDown() override {
@@ -141,7 +144,10 @@ class BonusRig : public ::testing::Test {
   eng::KeyValueStore store;
   eng::ClockService clock;
   eng::RemoteConfig remote{nullptr};
-  eng::Object* ballModel = nullptr;
+  static constexpr int kSkins = 24;
+  qp::BallSkinMan* skins = nullptr;
+  eng::Object* ballModel = nullptr;  // skin 0
+  qp::Ball* player = nullptr;
   qp::BonusStage stage;
 
   struct Filled {
@@ -153,7 +159,9 @@ class BonusRig : public ::testing::Test {
   std::vector<eng::Vec3> cameraMoves;
   std::vector<StoreWrite> writes;
   std::vector<std::string> logs;
-  int skinChanges = 0;
+
+  // The name of the model the player's ball shows.
+  std::string ShownSkin() const { return player->m_skin ? player->m_skin->GetObject()->Name() : ""; }
 
  private:
   std::string m_dir;

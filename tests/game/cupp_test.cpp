@@ -150,11 +150,12 @@ TEST_F(CuppTest, PourTipsTheCupOverOneSecondThenLiftsItAndMovesTheCamera) {
   EXPECT_NEAR(stage.cupp->GetTransform().LocalPosition().y, start.y + 1 + 9, 1e-3f) << "lifted out of the way";
 }
 
-// The held balls and the count can disagree (here: no skin model when the cup loaded); the drop
+// The held balls and the count can disagree (here: no model for the stored skin when the cup
+// loaded); the drop
 // trusts the balls held, corrects the count with a log line and still empties the cup.
 TEST_F(CuppTest, DisagreeingCountIsMendedAndTheStageStillEnds) {
   S().cupBalls(10);
-  qp::BonusLinks::skinModel = {};
+  S().skin(kSkins + 5);
   Build();
   ASSERT_EQ(Held(), 0u);
   stage.cupp->SetWaitBalls(1);

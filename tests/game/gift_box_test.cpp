@@ -63,6 +63,7 @@ TEST_F(GiftTest, OpeningReleasesTheModelAtTwoSecondsAndEndsTheLevelWithTheSkinAt
   Seconds(0.2);  // 2.1 s
   ASSERT_TRUE(gift->m_skinObj) << "the model is out";
   EXPECT_EQ(gift->m_selectedSkinId, 17);
+  EXPECT_EQ(gift->m_skinObj->Name(), "Skin17");
   EXPECT_EQ(gift->m_skinObj->Parent(), gift->GetObject());
   EXPECT_EQ(gift->m_skinObj->Children().size(), 1u) << "with its shine";
   EXPECT_TRUE(finishes.empty());
@@ -73,7 +74,7 @@ TEST_F(GiftTest, OpeningReleasesTheModelAtTwoSecondsAndEndsTheLevelWithTheSkinAt
   ASSERT_EQ(finishes.size(), 1u);
   EXPECT_EQ(S().skin(), 17);
   EXPECT_TRUE(S().HasParam("shop_item_unlocked_17"));
-  EXPECT_EQ(skinChanges, 1);
+  EXPECT_EQ(ShownSkin(), "Skin17") << "the ball put the new skin on";
   EXPECT_EQ(GiftBoxProc::HasGifts(), 18) << "the next gift moves on";
   Seconds(1.0);
   EXPECT_FALSE(lid->ActiveSelf()) << "the lid flew off";
@@ -101,6 +102,7 @@ TEST_F(GiftTest, NoGiftLeftStillPlaysTheBoxAndEndsTheLevel) {
   Unlock({15, 16, 17, 18, 19, 20, 21, 22, 23});
   S().skin(4);
   Build();
+  const std::string shown = ShownSkin();
   GiftBoxProc* gift = Gift();
   gift->OpenGift();
   Seconds(3.1);
@@ -108,7 +110,7 @@ TEST_F(GiftTest, NoGiftLeftStillPlaysTheBoxAndEndsTheLevel) {
   EXPECT_FALSE(gift->m_skinObj);
   EXPECT_EQ(finishes.size(), 1u);
   EXPECT_EQ(S().skin(), 4);
-  EXPECT_EQ(skinChanges, 0);
+  EXPECT_EQ(ShownSkin(), shown);
   EXPECT_NEAR(gift->m_box->GetTransform().LocalPosition().y, 4.0f, 0.01f) << "the box still jumped";
 }
 

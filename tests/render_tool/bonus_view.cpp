@@ -13,6 +13,8 @@
 
 #include "app/assembly/bonus_assembly.h"
 #include "app/engine_runtime.h"
+#include "ball/ball_skin.h"
+#include "ball/ball_skin_man.h"
 #include "bonus/cupp.h"
 #include "bonus/digg_finish.h"
 #include "bonus/stack_digg.h"
@@ -30,14 +32,6 @@
 #include "fx/effect_proc.h"
 #include "game/stats.h"
 #include "tower/skin_man.h"
-
-namespace {
-
-class ViewBall : public eng::Component {
-  ENG_COMPONENT(ViewBall)
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string moment = "pour";
@@ -85,15 +79,15 @@ int main(int argc, char** argv) {
     const qp::Skin& skin = skins.GetSkin(1);
 
     eng::Object* ballModel = scene.CreateTemplate("ViewBallModel");
-    ballModel->AddComponent<ViewBall>();
+    ballModel->AddComponent<qp::BallSkin>();
+    auto* skinList = scene.CreateObject("skins")->AddComponent<qp::BallSkinMan>();
+    skinList->m_listBalls.emplace_back(ballModel);
     auto ballMaterial = eng::Material::Create(eng::ShaderKind::Lit, "ball");
     ballMaterial->SetColor(skin.colBall);
     ballModel->AddComponent<eng::MeshRenderer>(eng::Mesh::Create(eng::MakeSphere(0.2f)), ballMaterial);
 
     qp::BonusAssemblyLinks links;
     links.stackThemes = skins.m_list;
-    links.isBall = [](const eng::Object* o) { return o->GetComponent<ViewBall>() != nullptr; };
-    links.skinModel = [ballModel](int) { return ballModel; };
     qp::BonusStage stage = qp::AssembleBonus(scene, links);
     qp::Cupp* cup = stage.cupp;
 
