@@ -27,9 +27,7 @@ TEST_F(MainMenuTest, SwitchesPersistAtOnceAndTheNextLaunchStartsMuted) {
   EXPECT_TRUE(St().muteVibro());
   EXPECT_EQ(store.GetInt("sfx_mute", 0), 1) << "written to the store";
 
-  loop.reset();
-  scene.reset();
-  qp::Stats::Shutdown();
+  Quit();
   qp::SoundsMan::MuteSFX(false);
   qp::Vibro::Mute(false);
   Launch();

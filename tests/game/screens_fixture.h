@@ -117,6 +117,16 @@ class ScreensTest : public ::testing::Test {
     Run(0.1);  // the ad service starts and its first loads answer
   }
 
+  // Ends the scene and the process-wide state as a quit would; a later Launch starts afresh
+  // on the same store.
+  void Quit() {
+    qp::ADs_Applovin::Reset();
+    qp::ADs::Reset();
+    loop.reset();
+    scene.reset();
+    qp::Stats::Shutdown();
+  }
+
   void Frame() { loop->Frame(kDt); }
   // Frames until `seconds` more of game time have passed.
   void Run(double seconds) {

@@ -41,11 +41,7 @@ TEST_F(UIProcTest, FirstLaunchCoversTheMenuUntilConsentIsSettledAndLaterLaunches
   EXPECT_FALSE(s.loading->IsVisible()) << "the cover goes 0.3 s after consent";
 
   // A later launch on the same store: no cover at all.
-  qp::ADs_Applovin::Reset();
-  qp::ADs::Reset();
-  loop.reset();
-  scene.reset();
-  qp::Stats::Shutdown();
+  Quit();
   trace.clear();
   Launch();
   EXPECT_TRUE(Screens("wndLoading").empty()) << "no show call on a later launch";
@@ -59,11 +55,7 @@ TEST_F(UIProcTest, ConsentHandlerStartsTheAdsWithTheConsentAndNoAgeRestriction) 
     EXPECT_EQ(ads->HasUserConsent(), consent);
     EXPECT_FALSE(ads->IsAgeRestrictedUser());
     EXPECT_TRUE(ads->BannerVisible()) << "all formats, banner shown automatically";
-    qp::ADs_Applovin::Reset();
-    qp::ADs::Reset();
-    loop.reset();
-    scene.reset();
-    qp::Stats::Shutdown();
+    Quit();
   }
 }
 
