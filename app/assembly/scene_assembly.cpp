@@ -1,9 +1,38 @@
 #include "app/assembly/scene_assembly.h"
 
+#include "app/assembly/background_surface.h"
+#include "app/autoplay.h"
+#include "app/autoplay_screens.h"
+#include "app/assembly/ball_assembly.h"
+#include "app/assembly/bonus_assembly.h"
+#include "app/assembly/camera_assembly.h"
+#include "app/assembly/finish_assembly.h"
 #include "app/assembly/screens_assembly.h"
+#include "app/assembly/tower_assembly.h"
+#include "ball/ball.h"
+#include "ball/ball_mover.h"
+#include "ball/ball_skin.h"
+#include "ball/ball_skin_man.h"
+#include "ball/camera_proc.h"
+#include "ball/fire_ball_proc.h"
+#include "bonus/cupp.h"
+#include "bonus/gift_box_proc.h"
+#include "engine/physics/rigid_body.h"
+#include "engine/render/background.h"
 #include "fx/sound_bank.h"
+#include "fx/sounds_man.h"
 #include "fx/timer_call.h"
 #include "fx/vibro.h"
+#include "game/game.h"
+#include "game/stats.h"
+#include "tower/bg_color.h"
+#include "tower/finish_plate.h"
+#include "tower/ring_events.h"
+#include "tower/road_builder.h"
+#include "tower/rotate_spin.h"
+#include "tower/skin_man.h"
+#include "tower/tower_links.h"
+#include "ui/game_ui.h"
 #include "ui/loc_table.h"
 #include "ui/simple_loc_proc.h"
 #include "ui/ui_proc.h"
@@ -11,31 +40,123 @@
 namespace qp {
 namespace {
 
+// Radians per second of the tower's turn (about one turn in 3.5 s).
+constexpr float kTowerSpin = 1.8f;
+
 void AssembleServices(SceneContext& ctx) {
   eng::Object* root = ctx.scene.CreateObject("Services");
   root->AddComponent<TimerCall>();
   BuildSounds(ctx.scene, root, ctx.contentDir + "/sounds.json");
   // Effects tap through the same limiter as everything else.
   ctx.services.EffectHostImpl().SetHaptic([](int mode) { Vibro::Tap(mode); });
+  // Effects that move a body move it through physics, so contacts see the move.
+  ctx.services.EffectHostImpl().SetRigidMover([](eng::Object* obj, const eng::Vec3& pos) {
+    auto* body = obj ? obj->GetComponent<eng::RigidBody>() : nullptr;
+    if (!body) return false;
+    if (body->IsKinematic())
+      body->MovePosition(pos);
+    else
+      body->SetPosition(pos);
+    return true;
+  });
+  RingEvents::playSound = [](const std::string& name, float delay, float gap) { SoundsMan::Play(name, delay, gap); };
 
   LocTable table;
   table.LoadFolder(ctx.contentDir + "/localization");
   ctx.scene.CreateObject("Localization", root)->AddComponent<SimpleLocProc>(table.Pairs());
 }
 
-void AssembleScreens(SceneContext& ctx) {
-  const ScreensConfig config = ctx.settings ? ScreensConfig::FromSettings(*ctx.settings) : ScreensConfig();
-  Screens screens = BuildScreens(ctx.scene, config);
-  GameServices& services = ctx.services;
-  screens.ui->m_hooks.startAnalytics = [&services] { services.StartOutsideServices(); };
-  ActivateScreens(screens);
+BGColor* AssembleBackground(eng::Scene& scene) {
+  eng::Object* o = scene.CreateObject("Background");
+  auto* backdrop = o->AddComponent<eng::Background>();
+  return o->AddComponent<BGColor>(std::make_shared<EngineBackgroundSurface>(backdrop));
+}
+
+// The run controller's hooks into everything that reports to it.
+void LinkGame(Game* game, const BallScene& ball, eng::Object* finishTemplate) {
+  eng::Ref<Game> g = game;
+  ball.mover->m_onCrash = [g] { if (g) g->onCrash(); };
+  RingEvents::onBrickCrash = [g] { if (g) g->onBrickCrash(); };
+  BindFinish(finishTemplate, {
+                                 [g] { if (g) g->onFinishFirst(); },
+                                 [g] { if (g) g->onFinish(); },
+                                 [](int balls) { if (Cupp* c = Cupp::Instance()) c->SetWaitBalls(balls); },
+                             });
+}
+
+// The built-in player presses the play area as a person's finger would.
+void AddAutoplay(SceneContext& ctx, BallMover* mover) {
+  auto* player = ctx.scene.CreateObject("Autoplay")->AddComponent<Autoplay>();
+  player->m_ball = mover;
+  EngineRuntime* engine = &ctx.engine;
+  player->m_press = [engine](bool down) { engine->GetInput().InjectPress(down); };
+  player->GetObject()->AddComponent<AutoplayScreens>()->m_click = ClickByHandler;
 }
 
 }  // namespace
 
 bool AssembleScene(SceneContext& ctx, std::string& error) {
+  eng::Scene& scene = ctx.scene;
   AssembleServices(ctx);
-  AssembleScreens(ctx);
+  BGColor* background = AssembleBackground(scene);
+  CameraScene camera = AssembleCamera(scene, ctx.options.freeCamera);
+
+  eng::Object* finishTemplate = MakeFinishTemplate(scene);
+  TowerScene tower = AssembleTower(scene, ctx.contentDir, {finishTemplate, nullptr});
+  if (!tower.builder || !tower.skins || tower.skins->m_list.empty()) {
+    error = "the tower content (levels, themes, shapes) could not be assembled";
+    return false;
+  }
+  // The tower turns under the ball: holding drops through whatever part passes below.
+  tower.core->AddComponent<RotateSpin>()->m_speed = kTowerSpin;
+  BallScene ball = AssembleBall(scene, ctx.contentDir, tower.managers);
+  eng::Ref<Ball> ballBody = ball.body;
+  eng::Ref<BallSkinMan> ballSkins = ball.skins;
+
+  BonusAssemblyLinks links;
+  links.towerRoot = tower.root;
+  links.stackThemes = tower.skins->m_list;
+  links.isBall = [](const eng::Object* o) { return o && o->GetComponentInParent<BallSkin>() != nullptr; };
+  links.skinModel = [ballSkins](int i) -> const eng::Object* { return ballSkins ? ballSkins->GetSkinInd(i) : nullptr; };
+  links.changeBallSkin = [ballBody] { if (ballBody) ballBody->ChangeSkin(); };
+  links.shatter = [](eng::Object* src, eng::Object* dst) { FinishPlate::Kill(src, dst); };
+  TowerLinks::hasGifts = [] { return GiftBoxProc::HasGifts(); };
+
+  // The run controller wakes last, once everything it reaches exists.
+  eng::Object* gameObject = scene.CreateObject("Game");
+  gameObject->SetActive(false);
+  gameObject->AddComponent<FireBallProc>();
+  Game* game = gameObject->AddComponent<Game>();
+  eng::Ref<Game> g = game;
+  links.onCuppFilled = [g](Cupp& c) { if (g) g->onCuppFilled(&c); };
+  links.onFinish = [g] { if (g) g->onFinish(); };
+  links.onMoveCamera = [g](const eng::Vec3& p) { if (g) g->onMoveCamera(p); };
+  BonusStage bonus = AssembleBonus(scene, links);
+  tower.builder->m_objFunnel = bonus.funnelObject;
+
+  const ScreensConfig config = ctx.settings ? ScreensConfig::FromSettings(*ctx.settings) : ScreensConfig();
+  Screens screens = BuildScreens(scene, config);
+  UIProc::Hooks& hooks = screens.ui->m_hooks;
+  hooks.gameRestart = [g] { if (g) g->Restart(); };
+  hooks.gameContinue = [g] { if (g) g->Continue(); };
+  eng::Ref<CameraProc> cam = camera.proc;
+  hooks.setCameraOffset = [cam](float y, float zoom, float rotate, float time) {
+    if (cam) cam->SetOffset(y, zoom, rotate, time);
+  };
+  GameServices* services = &ctx.services;
+  hooks.startAnalytics = [services] { services->StartOutsideServices(); };
+
+  game->m_ui = screens.ui;
+  game->m_camera = camera.proc;
+  game->m_ballMover = ball.mover;
+  game->m_roadBuilder = tower.builder;
+  game->m_bg = background;
+  LinkGame(game, ball, finishTemplate);
+  ctx.engine.SetPlayArea([g](bool pressed) { if (g) g->onClick(pressed); });
+  if (ctx.options.autoplay) AddAutoplay(ctx, ball.mover);
+
+  ActivateScreens(screens);
+  gameObject->SetActive(true);
   return true;
 }
 

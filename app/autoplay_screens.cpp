@@ -1,0 +1,15 @@
+#include "app/autoplay_screens.h"
+
+namespace qp {
+
+void AutoplayScreens::Start() {
+  InvokeRepeating("TapFirst", m_period, m_period, [this] { TapFirst(); });
+}
+
+void AutoplayScreens::TapFirst() {
+  if (!m_click) return;
+  for (const Tap& tap : m_taps)
+    if (m_click(tap.target, tap.arg)) return;
+}
+
+}  // namespace qp
