@@ -110,16 +110,10 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   // The tower turns under the ball: holding drops through whatever part passes below.
   tower.core->AddComponent<RotateSpin>()->m_speed = kTowerSpin;
   BallScene ball = AssembleBall(scene, ctx.contentDir, tower.managers);
-  eng::Ref<Ball> ballBody = ball.body;
-  eng::Ref<BallSkinMan> ballSkins = ball.skins;
 
   BonusAssemblyLinks links;
   links.towerRoot = tower.root;
   links.stackThemes = tower.skins->m_list;
-  links.isBall = [](const eng::Object* o) { return o && o->GetComponentInParent<BallSkin>() != nullptr; };
-  links.skinModel = [ballSkins](int i) -> const eng::Object* { return ballSkins ? ballSkins->GetSkinInd(i) : nullptr; };
-  links.changeBallSkin = [ballBody] { if (ballBody) ballBody->ChangeSkin(); };
-  links.shatter = [](eng::Object* src, eng::Object* dst) { FinishPlate::Kill(src, dst); };
   TowerLinks::hasGifts = [] { return GiftBoxProc::HasGifts(); };
 
   // The run controller wakes last, once everything it reaches exists.
@@ -139,10 +133,7 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   UIProc::Hooks& hooks = screens.ui->m_hooks;
   hooks.gameRestart = [g] { if (g) g->Restart(); };
   hooks.gameContinue = [g] { if (g) g->Continue(); };
-  eng::Ref<CameraProc> cam = camera.proc;
-  hooks.setCameraOffset = [cam](float y, float zoom, float rotate, float time) {
-    if (cam) cam->SetOffset(y, zoom, rotate, time);
-  };
+  screens.ui->m_camProc = camera.proc;
   GameServices* services = &ctx.services;
   hooks.startAnalytics = [services] { services->StartOutsideServices(); };
 
