@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "game/analytics.h"
 #include "game/fb_man.h"
+#include "game/game.h"
 #include "game/firebase_man.h"
 #include "game/stats.h"
 #include "game/ya_metrica.h"
@@ -131,7 +132,7 @@ void UIProc::onNextProc() {
   stats.level(stats.level() + 1);
   m_gameUI->HideTop(false);
   m_wndGameWin->Show(false);
-  if (m_hooks.gameRestart) m_hooks.gameRestart();
+  if (m_game) m_game->Restart();
   m_gameUI->UpdateUI(0, stats.scores());
   m_mainMenu->Show(true);
 }
@@ -144,7 +145,7 @@ void UIProc::continueReward(int) {
   Stats& stats = Stats::Instance();
   YaMetrica::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "continue");
   Analytics::SendEvent("REWARDED_OK", "day", stats.DaysFromStart(), "level", stats.level(), "placement", "continue");
-  if (m_hooks.gameContinue) m_hooks.gameContinue();
+  if (m_game) m_game->Continue();
   m_wndGameOver->Show(false);
 }
 
@@ -178,7 +179,7 @@ void UIProc::restartContinuation() {
   m_wndGameOver->Show(false);
   m_mainMenu->Show(true);
   m_gameUI->UpdateUI(0, 0);
-  if (m_hooks.gameRestart) m_hooks.gameRestart();
+  if (m_game) m_game->Restart();
 }
 
 void UIProc::onClickSmartRestart() {

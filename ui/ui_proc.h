@@ -15,6 +15,7 @@
 namespace qp {
 
 class CameraProc;
+class Game;
 class GameUI;
 class Window;
 class WndMainMenu;
@@ -37,6 +38,7 @@ class UIProc : public eng::Component {
   // Scene references.
   eng::Ref<CameraProc> m_camProc;
   eng::Ref<GameUI> m_gameUI;
+  eng::Ref<Game> m_game;
   eng::Ref<WndMainMenu> m_mainMenu;
   eng::Ref<WndGameOver> m_wndGameOver;
   eng::Ref<wndGameWin> m_wndGameWin;
@@ -52,9 +54,6 @@ class UIProc : public eng::Component {
   // set, each answers as an outside service that is not ready: false, nothing shown, and the
   // flow goes on.
   struct Hooks {
-    // Game: the run controller's Restart and Continue.
-    Callback gameRestart;
-    Callback gameContinue;
     // Analytics.Initialize(), FireBaseMan.Init(), FBMan.Instance.InitFB() as the app runs them
     // (once per launch); without it UIProc makes the three calls itself.
     Callback startAnalytics;

@@ -131,8 +131,7 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   const ScreensConfig config = ctx.settings ? ScreensConfig::FromSettings(*ctx.settings) : ScreensConfig();
   Screens screens = BuildScreens(scene, config);
   UIProc::Hooks& hooks = screens.ui->m_hooks;
-  hooks.gameRestart = [g] { if (g) g->Restart(); };
-  hooks.gameContinue = [g] { if (g) g->Continue(); };
+  screens.ui->m_game = game;
   screens.ui->m_camProc = camera.proc;
   GameServices* services = &ctx.services;
   hooks.startAnalytics = [services] { services->StartOutsideServices(); };

@@ -2,7 +2,8 @@
 // folder, with the real ad facade over the house ads service in harness timing (loads answer at
 // once, a viewer closes every full-screen ad after 1 s), driven through a main loop with the
 // effect runners in frames of 1/64 s (exact in binary, so delays end on known frames). The
-// UIProc hooks that stand for parts of the game not in this build are recorders here.
+// UIProc hooks that stand for parts of the game not in this build are recorders here; there is
+// no run controller, so a level start shows as the main menu coming up over it.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -104,8 +105,6 @@ class ScreensTest : public ::testing::Test {
     config.socialUrl = "https://social.example.invalid/vell";
     s = qp::BuildScreens(*scene, config);
     auto& h = s.ui->m_hooks;
-    h.gameRestart = [this] { calls.push_back("Game.Restart"); };
-    h.gameContinue = [this] { calls.push_back("Game.Continue"); };
     h.startAnalytics = [this] { calls.push_back("startAnalytics"); };
     h.skinOfferCheckShow = [this] {
       calls.push_back("SkinOffer.CheckShow");
@@ -153,6 +152,12 @@ class ScreensTest : public ::testing::Test {
     for (const auto& e : trace)
       if (e["ev"] == "screen" && e["name"] == name) out.push_back(e);
     return out;
+  }
+  // Times the main menu came up over a new build of a level (after the one of the start-up).
+  int LevelStarts() const {
+    int n = -1;
+    for (const auto& e : trace) n += e["ev"] == "screen" && e["name"] == "WndMainMenu" && e["visible"] == true;
+    return n;
   }
   const Event* FindEvent(const std::string& via, const std::string& name) const {
     for (const auto& e : events)

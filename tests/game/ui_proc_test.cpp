@@ -78,14 +78,14 @@ TEST_F(UIProcTest, SmartRestartRestartsFirstAndSkipsTheLevelOnItsSecondUse) {
   s.ui->ShowGameOver(false, 12);
   s.ui->onClickSmartRestart();
   EXPECT_EQ(St().level(), 4);
-  EXPECT_EQ(Count("Game.Restart"), 1);
+  EXPECT_EQ(LevelStarts(), 1);
   EXPECT_FALSE(s.gameOver->IsVisible());
   EXPECT_TRUE(s.mainMenu->IsVisible());
 
   s.ui->ShowGameOver(false, 3);
   s.ui->onClickSmartRestart();
   EXPECT_EQ(St().level(), 5) << "the second smart restart on a level plays the next one";
-  EXPECT_EQ(Count("Game.Restart"), 2);
+  EXPECT_EQ(LevelStarts(), 2);
   EXPECT_EQ(St().adCounter(), 2) << "both went through the between-levels decision";
 
   // Plain restarts never skip, and leave the smart-restart level alone.
@@ -129,7 +129,7 @@ TEST_F(UIProcTest, X2AdvancesTheLevelTwoSecondsAfterTheRewardWithoutAnInterstiti
   EXPECT_FALSE(s.mainMenu->IsVisible());
   Run(0.04);
   EXPECT_EQ(St().level(), 2);
-  EXPECT_EQ(Count("Game.Restart"), 1);
+  EXPECT_EQ(LevelStarts(), 1);
   EXPECT_EQ(St().adCounter(), 5) << "no interstitial opportunity";
   EXPECT_EQ(AdEvents("interstitial:show"), 0);
   EXPECT_EQ(Count("SkinOffer.CheckShow"), 0);
@@ -159,9 +159,9 @@ TEST_F(UIProcTest, ContinueDisablesTheOfferWhenTheVideoStartsAndResumesOnTheRewa
   // A second press while the video plays starts nothing.
   s.ui->onClickContinue();
   EXPECT_EQ(AdEvents("rewarded:show"), 1);
-  EXPECT_EQ(Count("Game.Continue"), 0);
+  EXPECT_EQ(FindEvent("Analytics", "REWARDED_OK"), nullptr);
   WatchAd();
-  EXPECT_EQ(Count("Game.Continue"), 1);
+  EXPECT_EQ(LevelStarts(), 0) << "a continue plays on, it builds nothing";
   EXPECT_FALSE(s.gameOver->IsVisible());
   ASSERT_NE(FindEvent("YaMetrica", "video_ads_watch"), nullptr);
   EXPECT_EQ(FindEvent("YaMetrica", "video_ads_watch")->params,
