@@ -31,15 +31,20 @@ void ADs_Applovin::Init(ADType adType, bool showBannerAuto) {
   _adTypes = adType;
   _showBannerAuto = showBannerAuto;
   auto& ev = s_service->GetEvents();
+  // The service may go before the adapter is reset (a scene torn down first).
+  const std::weak_ptr<const void> alive = s_service->Alive();
   const size_t init = ev.SdkInitialized.Subscribe(OnSdkInitializedEvent);
-  s_unsubscribe.push_back([&ev, init] { ev.SdkInitialized.Unsubscribe(init); });
+  s_unsubscribe.push_back([&ev, init, alive] {
+    if (!alive.expired()) ev.SdkInitialized.Unsubscribe(init);
+  });
   s_service->SetSdkKey(s_sdkKey);
   s_service->Initialize();
   const size_t ids[] = {ev.Loaded.Subscribe(OnAdLoadedEvent),         ev.LoadFailed.Subscribe(OnAdLoadFailedEvent),
                         ev.Displayed.Subscribe(OnAdDisplayedEvent),   ev.DisplayFailed.Subscribe(OnAdDisplayFailedEvent),
                         ev.Hidden.Subscribe(OnAdHiddenEvent),         ev.RewardReceived.Subscribe(OnAdReceivedRewardEvent),
                         ev.RevenuePaid.Subscribe(OnAdRevenuePaidEvent)};
-  s_unsubscribe.push_back([&ev, ids] {
+  s_unsubscribe.push_back([&ev, ids, alive] {
+    if (alive.expired()) return;
     ev.Loaded.Unsubscribe(ids[0]);
     ev.LoadFailed.Unsubscribe(ids[1]);
     ev.Displayed.Unsubscribe(ids[2]);

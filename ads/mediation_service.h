@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,7 +75,13 @@ enum class BannerPosition { TopCenter, BottomCenter };
 
 class MediationService {
  public:
+  MediationService() = default;
+  // A copy starts with no subscribers and a lifetime of its own.
+  MediationService(const MediationService&) {}
+  MediationService& operator=(const MediationService&) = delete;
   virtual ~MediationService() = default;
+  // Expires when the service goes: subscribers that outlive it must not unsubscribe then.
+  std::weak_ptr<const void> Alive() const { return m_alive; }
 
   virtual void SetSdkKey(const std::string& key) = 0;
   // Starts the service; SdkInitialized follows (not inside this call).
@@ -123,6 +130,9 @@ class MediationService {
 
  protected:
   Events m_events;
+
+ private:
+  std::shared_ptr<const void> m_alive = std::make_shared<int>(0);
 };
 
 }  // namespace qp
