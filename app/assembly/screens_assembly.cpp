@@ -5,6 +5,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/ui_text.h"
 #include "ui/fraction_proc.h"
 #include "ui/game_ui.h"
@@ -353,7 +354,16 @@ bool ClickByHandler(const std::string& target, const std::optional<nlohmann::jso
       return false;
   }
   eng::UISelectable* s = eng::UISelectable::FindByHandler(target, argText);
-  return s && s->Click();
+  if (!s) return false;
+  // As a finger would: the button must also be what lies on top at its centre, so a button
+  // under a full-screen ad or a popup is not pressed.
+  auto* ui = eng::UISystem::Instance();
+  auto* rect = s->GetObject()->GetComponent<eng::RectTransform>();
+  if (ui && rect) {
+    ui->UpdateLayout();
+    if (ui->HitTest(rect->ScreenRect().Center()).selectable != s) return false;
+  }
+  return s->Click();
 }
 
 }  // namespace qp

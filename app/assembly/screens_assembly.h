@@ -58,7 +58,8 @@ Screens BuildScreens(eng::Scene& scene, const ScreensConfig& config);
 void ActivateScreens(const Screens& screens);
 
 // The harness's click: presses the button bound to `target` ("WndGameOver.onClickContinueCancel")
-// with the given argument (int or bool, matched as its text) when it is shown and clickable.
+// with the given argument (int or bool, matched as its text) when it is shown and clickable and
+// nothing covers its centre (a full-screen ad, a popup).
 bool ClickByHandler(const std::string& target, const std::optional<nlohmann::json>& arg);
 
 // Each screen's tree, under `layer` (used by BuildScreens; open for tests and tools).
