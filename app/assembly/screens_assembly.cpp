@@ -1,5 +1,8 @@
 #include "app/assembly/screens_assembly.h"
 
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+
 #include "app/assembly/ui_widgets.h"
 #include "engine/services/settings.h"
 #include "engine/ui/canvas.h"
@@ -353,7 +356,13 @@ bool ClickByHandler(const std::string& target, const std::optional<nlohmann::jso
       return false;
   }
   eng::UISelectable* s = eng::UISelectable::FindByHandler(target, argText);
-  return s && s->Click();
+  if (!s) return false;
+  // A person can only tap what is on top: a card or popup over the button takes the touch.
+  if (eng::UISystem* ui = eng::UISystem::Instance())
+    if (auto* rect = s->GetObject()->GetComponent<eng::RectTransform>()) {
+      if (ui->HitTest(rect->ScreenRect().Center()).selectable != s) return false;
+    }
+  return s->Click();
 }
 
 }  // namespace qp
