@@ -9,7 +9,7 @@ namespace qp {
 HouseAdsService* AssembleAds(eng::Scene& scene, const eng::Settings& settings, const Options& options) {
   HouseAdsConfig config = HouseAdsConfig::FromSettings(settings);
   if (options.headless) config.UseHarnessTiming(float(options.adSeconds));
-  // The harness's states win over the settings' (the options have checked the spec).
+  // The harness's states win over the settings' (the options have checked the format=state list).
   if (!options.ads.empty()) config.ApplyStates(options.ads);
   auto* service = scene.CreateObject("HouseAds")->AddComponent<HouseAdsService>();
   service->SetConfig(config);

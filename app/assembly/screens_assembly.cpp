@@ -1,5 +1,8 @@
 #include "app/assembly/screens_assembly.h"
 
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+
 #include "app/assembly/ui_widgets.h"
 #include "engine/services/settings.h"
 #include "engine/ui/canvas.h"
@@ -355,14 +358,11 @@ bool ClickByHandler(const std::string& target, const std::optional<nlohmann::jso
   }
   eng::UISelectable* s = eng::UISelectable::FindByHandler(target, argText);
   if (!s) return false;
-  // As a finger would: the button must also be what lies on top at its centre, so a button
-  // under a full-screen ad or a popup is not pressed.
-  auto* ui = eng::UISystem::Instance();
-  auto* rect = s->GetObject()->GetComponent<eng::RectTransform>();
-  if (ui && rect) {
-    ui->UpdateLayout();
-    if (ui->HitTest(rect->ScreenRect().Center()).selectable != s) return false;
-  }
+  // A person can only tap what is on top: a card or popup over the button takes the touch.
+  if (eng::UISystem* ui = eng::UISystem::Instance())
+    if (auto* rect = s->GetObject()->GetComponent<eng::RectTransform>()) {
+      if (ui->HitTest(rect->ScreenRect().Center()).selectable != s) return false;
+    }
   return s->Click();
 }
 
