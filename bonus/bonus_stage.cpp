@@ -236,12 +236,12 @@ Object* RingTemplate(eng::Scene& scene, Object* brickDebris) {
 Object* FinishTemplate(eng::Scene& scene, const BonusStageDesc& desc) {
   Object* finish = scene.CreateTemplate("DiggFinish");
   const float h = 0.25f;
-  finish->AddComponent<eng::ConvexHullCollider>()->SetMesh(eng::MakeCylinder(L::kBrickOuter, h, 16));
+  finish->AddComponent<eng::ConvexHullCollider>()->SetMesh(eng::MakeCylinder(L::kFinishRadius, h, 24));
   Object* core = scene.CreateObject("Core", finish);
   auto material = Lit(desc.finishColor);
   for (int k = 0; k < L::kBricksPerRing; ++k) {
     const float sweep = 360.0f / float(L::kBricksPerRing);
-    MeshData mesh = eng::MakeAnnularSector(0.02f, L::kBrickOuter, h, sweep * float(k), sweep, 6);
+    MeshData mesh = eng::MakeAnnularSector(0.02f, L::kFinishRadius, h, sweep * float(k), sweep, 6);
     const Vec3 mid = CentreMesh(mesh);
     Object* piece = scene.CreateObject("Piece" + std::to_string(k), core);
     piece->GetTransform().SetLocalPosition(mid);

@@ -37,6 +37,9 @@ struct BonusLayout {
   static constexpr float kBrickInner = 0.1f;
   static constexpr float kBrickOuter = 1.9f;
   static constexpr float kBrickHeight = 0.5f;
+  // Inside the bricks' reach by more than a ball: a ball falling past the stack's side cannot
+  // touch the finish, only one that came through the rings.
+  static constexpr float kFinishRadius = 1.7f;
   static constexpr float kBrickGapDegrees = 2.0f;
   static constexpr float kStackSpin = 0.8f;  // radians per second
 };

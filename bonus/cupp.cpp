@@ -126,8 +126,15 @@ void Cupp::BallArrived(eng::Object* ball) {
   Invoke("cuppBounce", 0.3f, [this] { cuppBounce(); });
   m_waitBalls -= 1;
   CancelInvoke("onCheckFinish");
-  Invoke("onCheckFinish", m_waitBalls > 0 ? 5.0f : 0.5f, [this] { onCheckFinish(); });
+  Invoke("onCheckFinish", m_waitBalls > 0 ? kSettleWaiting : kSettleLastBall, [this] { onCheckFinish(); });
   SoundsMan::PlayPitch("cup_in_ball", 0.5f + 0.1f * float(StoredBalls()), 0, 0);
+}
+
+void Cupp::SetWaitBalls(int count) {
+  m_waitBalls = count;
+  // Arrivals re-arm it; without any (no ball made it, or none was made) the stage must still end.
+  if (!m_finishCalled && !IsInvoking("onCheckFinish"))
+    Invoke("onCheckFinish", kSettleWaiting, [this] { onCheckFinish(); });
 }
 
 void Cupp::cuppBounce() {

@@ -76,6 +76,22 @@ TEST_P(CuppSettle, CountSettlesOnceAfterTheLastBall) {
   EXPECT_EQ(S().cupBalls(), c.arriving) << "kept for the next bonus stage";
 }
 
+// A split whose balls never reach the cup (they missed the funnel, or none could be made) still
+// settles the count, 5 s after the plate told the cup what to expect.
+TEST_F(CuppTest, SplitWithNoArrivalsStillSettles) {
+  S().cupBalls(4);
+  Build();
+  stage.cupp->SetWaitBalls(3);
+  const double split = eng::Time::GameTime();
+  Seconds(4.9);
+  EXPECT_TRUE(filled.empty());
+  Seconds(0.2);
+  ASSERT_EQ(filled.size(), 1u);
+  EXPECT_NEAR(filled[0].time - split, 5.0, 0.03);
+  EXPECT_FALSE(filled[0].full);
+  EXPECT_EQ(S().cupBalls(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Arrivals, CuppSettle,
                          testing::Values(SettleCase{2, 2, 0.5}, SettleCase{3, 2, 5.0}, SettleCase{1, 1, 0.5}));
 
