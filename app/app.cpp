@@ -182,6 +182,8 @@ int App::Run(const Options& options) {
     std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
     return 2;
   }
+  if (eng::Object* player = ctx.autoplay)
+    m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
   m_harness->GetHooks().click = ClickByHandler;
 
   Loop();

@@ -7,7 +7,7 @@ void AutoplayScreens::Start() {
 }
 
 void AutoplayScreens::TapFirst() {
-  if (!m_click) return;
+  if (!m_click || !IsActiveAndEnabled()) return;
   for (const Tap& tap : m_taps)
     if (m_click(tap.target, tap.arg)) return;
 }

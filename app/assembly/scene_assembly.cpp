@@ -86,7 +86,9 @@ void LinkGame(Game* game, const BallScene& ball, eng::Object* finishTemplate) {
 
 // The built-in player presses the play area as a person's finger would.
 void AddAutoplay(SceneContext& ctx, BallMover* mover) {
-  auto* player = ctx.scene.CreateObject("Autoplay")->AddComponent<Autoplay>();
+  ctx.autoplay = ctx.scene.CreateObject("Autoplay");
+  ctx.autoplay->SetActive(ctx.options.autoplay);
+  auto* player = ctx.autoplay->AddComponent<Autoplay>();
   player->m_ball = mover;
   EngineRuntime* engine = &ctx.engine;
   player->m_press = [engine](bool down) { engine->GetInput().InjectPress(down); };
@@ -143,7 +145,7 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   game->m_bg = background;
   LinkGame(game, ball, finishTemplate);
   ctx.engine.SetPlayArea([g](bool pressed) { if (g) g->onClick(pressed); });
-  if (ctx.options.autoplay) AddAutoplay(ctx, ball.mover);
+  AddAutoplay(ctx, ball.mover);
 
   ActivateScreens(screens);
   gameObject->SetActive(true);

@@ -21,6 +21,9 @@ struct SceneContext {
   EngineRuntime& engine;
   GameServices& services;
   const eng::Settings* settings = nullptr;  // build settings (content/settings.json)
+  // Filled by AssembleScene: the built-in player (active with --autoplay; the script turns it
+  // on and off).
+  eng::Object* autoplay = nullptr;
 };
 
 // False with a reason when the content cannot make a playable scene.
