@@ -32,7 +32,9 @@ void CameraProc::SetOffset(float offsetY, float zoom, float rotate, float time) 
   if (!m_camera) return;
   EffectProc* proc = EffectProc::GetProc(m_camera.Get());
   proc->ClearEffects();
-  proc->AddEffect(std::make_unique<FxMoveTo>(m_defPosition + eng::Vec3(0, offsetY, zoom), true, time, true));
+  // Forward by zoom: our camera looks at the tower along -z, so a negative zoom (the digging
+  // stack's framing) backs it off towards +z.
+  proc->AddEffect(std::make_unique<FxMoveTo>(m_defPosition + eng::Vec3(0, offsetY, -zoom), true, time, true));
   const eng::Quat to = m_defRotation * glm::angleAxis(glm::radians(rotate), eng::Vec3(1, 0, 0));
   proc->AddEffect(std::make_unique<FxRotateXYZQ>(m_defRotation, to, true, time, false));
 }

@@ -82,7 +82,7 @@ TEST(CameraProc, SecondOffsetReplacesTheFirstAndIsMeasuredFromRest) {
   r.proc->SetOffset(0, -6, -15, 0.6f);
   r.RunFor(0.3);
   const eng::Vec3 midway = r.camera->GetTransform().LocalPosition();
-  EXPECT_LT(midway.z, rest.z);
+  EXPECT_GT(midway.z, rest.z) << "a negative zoom backs the camera off the tower";
   r.proc->SetOffset(-0.5f, 0, 0, 0.5f);
   EXPECT_EQ(r.camera->GetComponent<qp::EffectProc>()->EffectCount(), 2u);
   r.RunFor(0.6);
