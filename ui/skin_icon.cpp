@@ -182,13 +182,17 @@ void SkinIcon::MirrorPlacement() {
 void SkinIcon::LateUpdate() {
   eng::Object* model = m_model.Get();
   eng::UIImage* image = m_image.Get();
-  if (!model || !image) return;
+  if (!image) return;
+  // No model, no picture (rather than the last one).
+  image->SetColor(model && m_texture ? eng::Color::White() : eng::Color::Clear());
+  if (!model) return;
   MirrorPlacement();
   if (!LookChanged()) return;
   SkinIconRenderer::Draw(model, glm::mat4_cast(model->GetTransform().LocalRotation()), m_extent, m_size, m_pixels);
   if (!m_texture) {
     m_texture = eng::Texture::Create(m_size, m_size, m_pixels.data());
     image->SetTexture(m_texture);
+    image->SetColor(eng::Color::White());
   } else {
     m_texture->UpdateAll(m_pixels.data());
   }

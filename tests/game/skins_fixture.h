@@ -1,5 +1,5 @@
 // The small world of the skin-screen tests: the progress store on a scratch SQLite file with a
-// clock stepped by hand, a scene with its main loop and effect runners, and the analytics
+// clock stepped by hand, a scene with its main loop, effect runners and the game's effect host, and the analytics
 // events captured in order. Launch() starts (or restarts, as a new process would) Stats at a
 // date; Frames() runs the loop at 0.02 s a frame (game and real time alike, and the device
 // clock with them); clock.Shift moves the device clock alone.
@@ -18,7 +18,9 @@
 #include "engine/services/clock.h"
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
+#include "fx/effect_host.h"
 #include "fx/effect_proc.h"
+#include "fx/engine_effect_host.h"
 #include "game/analytics_trace.h"
 #include "game/stats.h"
 #include "ui/skin_unlock_sys.h"
@@ -48,8 +50,10 @@ class SkinsWorld : public ::testing::Test {
     scene = std::make_unique<eng::Scene>();
     loop = std::make_unique<eng::MainLoop>(*scene);
     loop->AddSystem(&effects);
+    qp::EffectHost::Install(&effectHost);
   }
   void TearDown() override {
+    qp::EffectHost::Install(nullptr);
     loop.reset();
     scene.reset();
     qp::SkinUnlockSys::Shutdown();
@@ -89,6 +93,7 @@ class SkinsWorld : public ::testing::Test {
   std::unique_ptr<eng::Scene> scene;
   std::unique_ptr<eng::MainLoop> loop;
   qp::EffectSystem effects;
+  qp::EngineEffectHost effectHost;  // UI text, opacity and rectangles of the real widgets
 };
 
 }  // namespace qptest
