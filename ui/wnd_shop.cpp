@@ -245,13 +245,15 @@ void wndShop::RandomButtonUpdate(int sheet) {
   if (m_btnMoreCoins) m_btnMoreCoins->SetActive(false);
 }
 
-void wndShop::onClickRandom() {
+void wndShop::ShowVideo(void (wndShop::*reward)(int value)) {
   eng::Ref<wndShop> self(this);
-  if (!ADs::ShowRewardedVideo([self](int value) {
-        if (self) self->randomReward(value);
+  if (!ADs::ShowRewardedVideo([self, reward](int value) {
+        if (self) (self.Get()->*reward)(value);
       }))
     WriteMessage("PLEASE WAIT!", 3);
 }
+
+void wndShop::onClickRandom() { ShowVideo(&wndShop::randomReward); }
 
 void wndShop::randomReward(int value) {
   Stats& stats = Stats::Instance();
@@ -298,13 +300,7 @@ void wndShop::RandomProc() {
   YaMetrica::SendEvent("skin_unlock", "skin", chosen, "reason", "random");
 }
 
-void wndShop::onClickMoreCoins() {
-  eng::Ref<wndShop> self(this);
-  if (!ADs::ShowRewardedVideo([self](int value) {
-        if (self) self->coinsReward(value);
-      }))
-    WriteMessage("PLEASE WAIT!", 3);
-}
+void wndShop::onClickMoreCoins() { ShowVideo(&wndShop::coinsReward); }
 
 void wndShop::coinsReward(int value) {
   Analytics::SendEvent("REWARDED_OK", "day", Stats::Instance().DaysFromStart(), "placement", "shop_coins");

@@ -82,6 +82,8 @@ class wndShop : public Window {
   std::vector<ShopItem*> Items() const;
 
  private:
+  // A rewarded video paying `reward`; "PLEASE WAIT!" when none starts.
+  void ShowVideo(void (wndShop::*reward)(int value));
   void randomReward(int value);
   void coinsReward(int value);
 

@@ -35,47 +35,6 @@ constexpr Vec2 kLeft{0, 0.5f};
 
 UIProc& Ui() { return *UIProc::Instance(); }
 
-// A screen's root: the whole canvas, hidden until its controller shows it.
-template <class W>
-W* ScreenRoot(eng::Object* layer, const char* name) {
-  eng::Object* root = Node(layer, name, Place::Fill());
-  W* wnd = root->AddComponent<W>();
-  root->SetActive(false);
-  return wnd;
-}
-
-// A full-screen shade that keeps presses from reaching the play area under a screen.
-void Shade(eng::Object* parent, Color color = palette::kDim) { Panel(parent, "Shade", Place::Fill(), color); }
-
-TextStyle Title(float size, Color color = Color::White()) {
-  TextStyle s;
-  s.size = size;
-  s.color = color;
-  s.outline = size * 0.07f;
-  return s;
-}
-TextStyle Body(float size, Color color = palette::kInk) {
-  TextStyle s;
-  s.size = size;
-  s.color = color;
-  return s;
-}
-
-ButtonStyle Pill(Color face, Color base, float textSize = 72) {
-  ButtonStyle s;
-  s.face = face;
-  s.base = base;
-  s.text = Title(textSize);
-  s.text.outline = 4;
-  return s;
-}
-
-// A button paid by a rewarded video carries the play symbol.
-ButtonStyle Video(ButtonStyle s) {
-  s.icon = "\u25B6";
-  return s;
-}
-
 // The game's name as the main menu and the loading cover show it.
 void Logo(eng::Object* parent, Vec2 pos) {
   eng::Object* logo = Node(parent, "Logo", Place::At(kTop, pos, {1000, 400}, {0.5f, 1}));

@@ -37,36 +37,6 @@ constexpr Color kItemBack{0.86f, 0.89f, 0.97f, 1};
 constexpr Color kLockShade{0.10f, 0.11f, 0.22f, 0.38f};
 constexpr Color kSelectedGreen{58 / 255.0f, 185 / 255.0f, 20 / 255.0f, 1};
 
-TextStyle Title(float size, Color color = Color::White()) {
-  TextStyle s;
-  s.size = size;
-  s.color = color;
-  s.outline = size * 0.07f;
-  return s;
-}
-TextStyle Body(float size, Color color = palette::kInk) {
-  TextStyle s;
-  s.size = size;
-  s.color = color;
-  return s;
-}
-ButtonStyle Pill(Color face, Color base, float textSize = 72) {
-  ButtonStyle s;
-  s.face = face;
-  s.base = base;
-  s.text = Title(textSize);
-  s.text.outline = 4;
-  return s;
-}
-
-template <class W>
-W* ScreenRoot(eng::Object* layer, const char* name) {
-  eng::Object* root = Node(layer, name, Place::Fill());
-  W* wnd = root->AddComponent<W>();
-  root->SetActive(false);
-  return wnd;
-}
-
 // --- pictures made in code -------------------------------------------------------------------
 
 bool InsidePolygon(const std::vector<Vec2>& poly, Vec2 p) {
@@ -118,7 +88,7 @@ const eng::TexturePtr& StarSprite() {
   return sprite;
 }
 
-const eng::TexturePtr& PlaySprite() {
+const eng::TexturePtr& TriangleSprite() {
   static const eng::TexturePtr sprite =
       PolygonSprite({{-0.6f, 0.75f}, {0.85f, 0.0f}, {-0.6f, -0.75f}}, 0.0f, Color::White(), Color::White());
   return sprite;
@@ -244,7 +214,7 @@ eng::UIButton* Arrow(eng::Object* parent, bool left, Vec2 pos, wndShop* shop) {
   style.depth = 10;
   auto* button = PillButton(parent, left ? "BtnLeft" : "BtnRight", Place::Center(pos, {150, 150}), "wndShop.onClickLeft",
                             left ? "true" : "false", [shop, left] { shop->onClickLeft(left); }, "", style);
-  auto* tri = Sprite(FaceOf(button), "Arrow", Place::Center({left ? -4.0f : 4.0f, 0}, {70, 70}), PlaySprite());
+  auto* tri = Sprite(FaceOf(button), "Arrow", Place::Center({left ? -4.0f : 4.0f, 0}, {70, 70}), TriangleSprite());
   if (left) tri->GetObject()->GetTransform().SetLocalScale(eng::Vec3(-1, 1, 1));
   tri->SetRaycastTarget(false);
   return button;
@@ -255,7 +225,7 @@ eng::UIButton* Arrow(eng::Object* parent, bool left, Vec2 pos, wndShop* shop) {
 wndShop* BuildShop(eng::Object* layer) {
   auto* shop = ScreenRoot<wndShop>(layer, "wndShop");
   eng::Object* root = shop->GetObject();
-  Panel(root, "Shade", Place::Fill(), palette::kDim);
+  Shade(root);
 
   // The panel slides up from 900 units below; its card covers the middle of the screen.
   eng::Object* core = Node(root, "Core", Place::Fill());
@@ -263,7 +233,7 @@ wndShop* BuildShop(eng::Object* layer) {
   eng::Object* card = Panel(core, "Card", Place::Center({0, -20}, {1010, 1820}), kSheetBack, 64)->GetObject();
   Panel(card, "Header", Place::At(kTop, {0, 0}, {1010, 220}, {0.5f, 1}), palette::kBlue, 64);
   Panel(card, "HeaderBase", Place::At(kTop, {0, -150}, {1010, 70}, {0.5f, 1}), palette::kBlue);
-  Label(card, "Title", Place::At(kTop, {0, -40}, {520, 130}, {0.5f, 1}), "SKINS", Title(100));
+  Localized(Label(card, "Title", Place::At(kTop, {0, -40}, {520, 130}, {0.5f, 1}), "SKINS", Title(100)));
   shop->m_coinsProc = BuildCoinCounter(card, {36, -52});
   CloseButton(card, Place::At({1, 1}, {-30, -30}, {140, 140}, {1, 1}), "wndShop.onClickClose", [shop] { shop->onClickClose(); });
 
@@ -288,11 +258,10 @@ wndShop* BuildShop(eng::Object* layer) {
   shop->m_txtMessage = Label(card, "Message", Place::At(kBottom, {0, 250}, {940, 100}), "", message);
 
   auto* random = PillButton(card, "BtnRandom", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}), "wndShop.onClickRandom", "",
-                            [shop] { shop->onClickRandom(); }, "RANDOM SKIN", Pill(palette::kOrange, palette::kOrangeBase, 64));
-  Sprite(FaceOf(random), "Video", Place::At({0, 0.5f}, {70, 0}, {64, 64}), PlaySprite())->SetRaycastTarget(false);
+                            [shop] { shop->onClickRandom(); }, "RANDOM SKIN", Video(Pill(palette::kOrange, palette::kOrangeBase, 64)));
   shop->m_btnRandom = random->GetObject();
   auto* more = PillButton(card, "BtnMoreCoins", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}), "wndShop.onClickMoreCoins",
-                          "", [shop] { shop->onClickMoreCoins(); }, "+300", Pill(palette::kGreen, palette::kGreenBase, 64));
+                          "", [shop] { shop->onClickMoreCoins(); }, "+300", Video(Pill(palette::kGreen, palette::kGreenBase, 64)));
   more->GetObject()->SetActive(false);
   shop->m_btnMoreCoins = more->GetObject();
   return shop;
@@ -304,8 +273,8 @@ wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   auto* offer = ScreenRoot<wndSkinOffer>(layer, "wndSkinOffer");
   eng::Object* root = offer->GetObject();
   // It opens over the next level's main menu: a deeper shade keeps the menu out of the way.
-  Panel(root, "Shade", Place::Fill(), Color(0.04f, 0.05f, 0.12f, 0.88f));
-  Label(root, "Title", Place::Center({0, 640}, {1000, 170}), "NEW SKIN!", Title(130, palette::kGold));
+  Shade(root, Color(0.04f, 0.05f, 0.12f, 0.88f));
+  Localized(Label(root, "Title", Place::Center({0, 640}, {1000, 170}), "NEW SKIN!", Title(130, palette::kGold)));
   Disc(root, "Glow", Place::Center({0, 130}, {760, 760}), Color(1, 0.9f, 0.5f, 0.22f));
   Disc(root, "Glow2", Place::Center({0, 130}, {520, 520}), Color(1, 0.95f, 0.7f, 0.3f));
   Disc(root, "Floor", Place::Center({0, -150}, {360, 70}), Color(0, 0, 0, 0.25f));
@@ -321,8 +290,7 @@ wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   offer->m_skinCore = core;
 
   auto* get = PillButton(root, "BtnReward", Place::Center({0, -360}, {680, 190}), "wndSkinOffer.onClickReward", "",
-                         [offer] { offer->onClickReward(); }, "GET IT", Pill(palette::kGreen, palette::kGreenBase, 84));
-  Sprite(FaceOf(get), "Video", Place::At({0, 0.5f}, {80, 0}, {76, 76}), PlaySprite())->SetRaycastTarget(false);
+                         [offer] { offer->onClickReward(); }, "GET IT", Video(Pill(palette::kGreen, palette::kGreenBase, 84)));
   offer->m_btnReward = get->GetObject();
 
   // The close choice fades in as a group (a bare label would take the fade on its hit area).
@@ -342,14 +310,14 @@ WndRateUS* BuildRateUs(eng::Object* layer, const std::string& storeUrl) {
   auto* wnd = ScreenRoot<WndRateUS>(layer, "WndRateUS");
   wnd->m_storeUrl = storeUrl;
   eng::Object* root = wnd->GetObject();
-  Panel(root, "Shade", Place::Fill(), palette::kDim);
+  Shade(root);
   eng::Object* card = Panel(root, "Card", Place::Center({0, 0}, {940, 1000}), palette::kCard, 64)->GetObject();
   Panel(card, "Header", Place::At(kTop, {0, 0}, {940, 200}, {0.5f, 1}), palette::kOrange, 64);
   Panel(card, "HeaderBase", Place::At(kTop, {0, -130}, {940, 70}, {0.5f, 1}), palette::kOrange);
-  Label(card, "Title", Place::At(kTop, {0, -30}, {600, 130}, {0.5f, 1}), "RATE US", Title(96));
+  Localized(Label(card, "Title", Place::At(kTop, {0, -30}, {600, 130}, {0.5f, 1}), "RATE US", Title(96)));
   CloseButton(card, Place::At({1, 1}, {-30, -30}, {130, 130}, {1, 1}), "WndRateUS.onClickClose", [wnd] { wnd->onClickClose(); });
-  Label(card, "Question", Place::At(kTop, {0, -250}, {820, 110}, {0.5f, 1}), "Enjoying the game?", Body(66));
-  Label(card, "Hint", Place::At(kTop, {0, -360}, {820, 90}, {0.5f, 1}), "Tap a star to rate us", Body(50, palette::kMuted));
+  Localized(Label(card, "Question", Place::At(kTop, {0, -250}, {820, 110}, {0.5f, 1}), "Enjoying the game?", Body(66)));
+  Localized(Label(card, "Hint", Place::At(kTop, {0, -360}, {820, 90}, {0.5f, 1}), "Tap a star to rate us", Body(50, palette::kMuted)));
 
   eng::Object* stars = Node(card, "Stars", Place::Center({0, -110}, {860, 170}));
   for (int i = 0; i < 5; ++i) {

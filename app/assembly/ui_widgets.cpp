@@ -99,6 +99,37 @@ eng::UIText* Localized(eng::UIText* label) {
   return label;
 }
 
+TextStyle Title(float size, eng::Color color) {
+  TextStyle s;
+  s.size = size;
+  s.color = color;
+  s.outline = size * 0.07f;
+  return s;
+}
+
+TextStyle Body(float size, eng::Color color) {
+  TextStyle s;
+  s.size = size;
+  s.color = color;
+  return s;
+}
+
+ButtonStyle Pill(eng::Color face, eng::Color base, float textSize) {
+  ButtonStyle s;
+  s.face = face;
+  s.base = base;
+  s.text = Title(textSize);
+  s.text.outline = 4;
+  return s;
+}
+
+ButtonStyle Video(ButtonStyle s) {
+  s.icon = "\u25B6";
+  return s;
+}
+
+void Shade(eng::Object* parent, eng::Color color) { Panel(parent, "Shade", Place::Fill(), color); }
+
 eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
                           const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
                           const TextStyle& style) {

@@ -88,6 +88,25 @@ eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Pl
 // The face object of a pill button (its label and icons go under it).
 eng::Object* FaceOf(eng::UIButton* button);
 
+// The screens' shared styles: outlined titles, plain body text, pill buttons with an outlined
+// label, and the play symbol of a button paid by a rewarded video.
+TextStyle Title(float size, eng::Color color = eng::Color::White());
+TextStyle Body(float size, eng::Color color = palette::kInk);
+ButtonStyle Pill(eng::Color face, eng::Color base, float textSize = 72);
+ButtonStyle Video(ButtonStyle s);
+
+// A full-screen shade that keeps presses from reaching the play area under a screen.
+void Shade(eng::Object* parent, eng::Color color = palette::kDim);
+
+// A screen's root: the whole canvas, hidden until its controller shows it.
+template <class W>
+W* ScreenRoot(eng::Object* layer, const char* name) {
+  eng::Object* root = Node(layer, name, Place::Fill());
+  W* wnd = root->AddComponent<W>();
+  root->SetActive(false);
+  return wnd;
+}
+
 // Gives a label the translations of its text (a key of the localization lists) for the device
 // language; applied when the label is first shown. Returns the label.
 eng::UIText* Localized(eng::UIText* label);
