@@ -1,6 +1,6 @@
 // The built-in player's hands on the screens: a few times a second it taps what a careful
 // player taps between levels (no thanks and next on the win screen, no thanks and restart on the
-// game-over screen, accept on the terms popup). It only taps buttons that are shown and
+// game-over screen, accept on the terms popup, no thanks on the skin offer and the rate-us window). It only taps buttons that are shown and
 // clickable, through the same lookup as the harness's script clicks. Added with --autoplay.
 #pragma once
 #include <functional>
@@ -30,6 +30,8 @@ class AutoplayScreens : public eng::Component {
       {"WndGameOver.onClickContinueCancel", std::nullopt},
       {"UIProc.onClickSmartRestart", std::nullopt},
       {"wndMessage.onClickOK", std::nullopt},
+      {"wndSkinOffer.onClickClose", std::nullopt},
+      {"WndRateUS.onClickClose", std::nullopt},
   };
   float m_period = 0.4f;
 

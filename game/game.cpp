@@ -26,12 +26,8 @@
 #include "tower/shape_man.h"
 #include "tower/skin_man.h"
 #include "ui/game_ui.h"
-#include "ui/ui_proc.h"
-
-#if __has_include("ui/skin_unlock_sys.h")
 #include "ui/skin_unlock_sys.h"
-#define QP_HAS_SKIN_GOALS 1
-#endif
+#include "ui/ui_proc.h"
 
 namespace qp {
 namespace {
@@ -145,9 +141,7 @@ void Game::onBrickCrash() {
   const int p = fire && fire->IsFire() ? 2 : 1;
   m_localScore += p;
   stats.scores(stats.scores() + p);
-#ifdef QP_HAS_SKIN_GOALS
   SkinUnlockSys::m_localScore += p;
-#endif
 
   if (GameUI* hud = m_ui ? m_ui->m_gameUI.Get() : nullptr)
     hud->UpdateUI(m_numBricks > 0 ? float(m_numKilled) / float(m_numBricks) : 0.0f, stats.scores());
@@ -181,9 +175,7 @@ void Game::onCrash() {
   const int progress = m_numBricks > 0 ? int(float(m_numKilled) / float(m_numBricks) * 100.0f) : 0;
   YaMetrica::SendEvent("level_finish", "level", level, "result", std::string("lose"), "skin", stats.skin(),
                        "progress", progress, "time", RunTime() - m_startTime);
-#ifdef QP_HAS_SKIN_GOALS
   SkinUnlockSys::Instance().GameOver();
-#endif
 }
 
 void Game::onFinishFirst() {
@@ -231,9 +223,7 @@ void Game::onFinish() {
                        stats.attempt());
   YaMetrica::SendEvent("level_finish", "level", level, "result", std::string("win"), "skin", stats.skin(),
                        "progress", 100, "time", RunTime() - m_startTime);
-#ifdef QP_HAS_SKIN_GOALS
   SkinUnlockSys::Instance().LevelCompleted(level);
-#endif
 }
 
 void Game::onMoveCamera(const eng::Vec3& pos) {

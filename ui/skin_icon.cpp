@@ -16,47 +16,68 @@ using eng::Vec3;
 // Every supersampled pixel is 2 × 2 subsamples, averaged down for smooth edges.
 constexpr int kSuper = 2;
 
+// What the nearest surface left in each subsample; shaded once, after every triangle is in.
 struct Target {
-  int size;
-  std::vector<float> depth;
-  std::vector<Color> color;
+  int size = 0;
+  std::vector<float> depth;   // larger is nearer: the view looks down -z
+  std::vector<float> attrs;   // per subsample: normal x, y, z, colour r, g, b
+  std::vector<uint8_t> covered;
 };
 
-Color Shade(const Color& base, const Vec3& normal) {
-  // The game's look: wrap lighting from the upper left front, ambient, and a faint rim.
-  const Vec3 light = glm::normalize(Vec3(-0.45f, 0.6f, 0.65f));
-  const Vec3 n = glm::length(normal) > 0 ? glm::normalize(normal) : Vec3(0, 0, 1);
+// A corner of a triangle in subsample units, with what it carries.
+struct Corner {
+  float x, y, z;
+  float a[6];  // normal, colour
+};
+
+Color Shade(const float* a) {
+  // The game's look: wrap lighting from the upper left front, ambient, a soft highlight and a
+  // faint rim.
+  static const Vec3 light = glm::normalize(Vec3(-0.45f, 0.6f, 0.65f));
+  static const Vec3 half = glm::normalize(light + Vec3(0, 0, 1));
+  Vec3 n(a[0], a[1], a[2]);
+  const float len = glm::length(n);
+  n = len > 0 ? n / len : Vec3(0, 0, 1);
   const float wrap = std::max(0.0f, (glm::dot(n, light) + 0.35f) / 1.35f);
-  const float rim = std::pow(1.0f - std::max(0.0f, n.z), 3.0f) * 0.18f;
-  const Vec3 h = glm::normalize(light + Vec3(0, 0, 1));
-  const float spec = std::pow(std::max(0.0f, glm::dot(n, h)), 40.0f) * 0.35f;
+  const float edge = 1.0f - std::max(0.0f, n.z);
+  const float rim = edge * edge * edge * 0.18f;
+  const float h = std::max(0.0f, glm::dot(n, half));
+  const float h2 = h * h, h8 = h2 * h2 * h2 * h2, h32 = h8 * h8 * h8 * h8;
+  const float spec = h32 * h8 * 0.35f;  // h^40
   const float k = 0.38f + 0.62f * wrap;
   auto ch = [&](float c) { return std::clamp(c * k + rim + spec, 0.0f, 1.0f); };
-  return {ch(base.r), ch(base.g), ch(base.b), 1};
+  return {ch(a[3]), ch(a[4]), ch(a[5]), 1};
 }
 
-void DrawTriangle(Target& t, const Vec3 p[3], const Vec3 n[3], const Color c[3]) {
-  const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+// Edge functions stepped along each row; only the depth test runs per subsample, the
+// attributes are interpolated for the ones that pass.
+void DrawTriangle(Target& t, const Corner& p0, const Corner& p1, const Corner& p2) {
+  const float area = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
   if (std::abs(area) < 1e-9f) return;
-  const int x0 = std::max(0, int(std::floor(std::min({p[0].x, p[1].x, p[2].x}))));
-  const int x1 = std::min(t.size - 1, int(std::ceil(std::max({p[0].x, p[1].x, p[2].x}))));
-  const int y0 = std::max(0, int(std::floor(std::min({p[0].y, p[1].y, p[2].y}))));
-  const int y1 = std::min(t.size - 1, int(std::ceil(std::max({p[0].y, p[1].y, p[2].y}))));
+  const float inv = 1.0f / area;
+  const int x0 = std::max(0, int(std::floor(std::min({p0.x, p1.x, p2.x}))));
+  const int x1 = std::min(t.size - 1, int(std::ceil(std::max({p0.x, p1.x, p2.x}))));
+  const int y0 = std::max(0, int(std::floor(std::min({p0.y, p1.y, p2.y}))));
+  const int y1 = std::min(t.size - 1, int(std::ceil(std::max({p0.y, p1.y, p2.y}))));
+  if (x0 > x1 || y0 > y1) return;
+  // w0 = ((p1.x - px)(p2.y - py) - (p2.x - px)(p1.y - py)) / area, and alike for w1: both are
+  // linear in px, so a row steps them by a constant.
+  const float w0dx = (p1.y - p2.y) * inv;
+  const float w1dx = (p2.y - p0.y) * inv;
   for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) {
-      const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-      const float w0 = ((p[1].x - px) * (p[2].y - py) - (p[2].x - px) * (p[1].y - py)) / area;
-      const float w1 = ((p[2].x - px) * (p[0].y - py) - (p[0].x - px) * (p[2].y - py)) / area;
+    const float py = float(y) + 0.5f, px = float(x0) + 0.5f;
+    float w0 = ((p1.x - px) * (p2.y - py) - (p2.x - px) * (p1.y - py)) * inv;
+    float w1 = ((p2.x - px) * (p0.y - py) - (p0.x - px) * (p2.y - py)) * inv;
+    for (int x = x0; x <= x1; ++x, w0 += w0dx, w1 += w1dx) {
       const float w2 = 1 - w0 - w1;
       if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-      const float z = w0 * p[0].z + w1 * p[1].z + w2 * p[2].z;
+      const float z = w0 * p0.z + w1 * p1.z + w2 * p2.z;
       const size_t i = size_t(y) * size_t(t.size) + size_t(x);
-      if (z <= t.depth[i]) continue;  // nearer means larger z: the view looks down -z
+      if (z <= t.depth[i]) continue;
       t.depth[i] = z;
-      const Vec3 normal = n[0] * w0 + n[1] * w1 + n[2] * w2;
-      const Color base{c[0].r * w0 + c[1].r * w1 + c[2].r * w2, c[0].g * w0 + c[1].g * w1 + c[2].g * w2,
-                       c[0].b * w0 + c[1].b * w1 + c[2].b * w2, 1};
-      t.color[i] = Shade(base, normal);
+      t.covered[i] = 1;
+      float* a = &t.attrs[i * 6];
+      for (int k = 0; k < 6; ++k) a[k] = w0 * p0.a[k] + w1 * p1.a[k] + w2 * p2.a[k];
     }
   }
 }
@@ -94,47 +115,52 @@ float SkinIconRenderer::Extent(const eng::Object* model) {
 }
 
 void SkinIconRenderer::Draw(const eng::Object* model, const Mat4& pose, float extent, int size, std::vector<uint8_t>& rgba) {
-  Target t{size * kSuper, {}, {}};
+  Target t;
+  t.size = size * kSuper;
   const size_t n = size_t(t.size) * size_t(t.size);
   t.depth.assign(n, -1e30f);
-  t.color.assign(n, Color::Clear());
+  t.attrs.assign(n * 6, 0.0f);
+  t.covered.assign(n, 0);
   const float half = float(t.size) * 0.5f;
   const float toPixels = half / extent;
+  std::vector<Corner> corners;
   ForEachRenderer(model, [&](eng::MeshRenderer& r) {
     const Mat4 m = pose * RelativeTo(model, r.GetObject());
     const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
     const eng::MeshData& data = r.GetMesh()->Data();
     const Color tint = RendererColor(r);
-    for (size_t k = 0; k + 2 < data.indices.size(); k += 3) {
-      Vec3 p[3], nn[3];
-      Color c[3];
-      for (int j = 0; j < 3; ++j) {
-        const uint32_t idx = data.indices[k + size_t(j)];
-        const Vec3 w = Vec3(m * eng::Vec4(data.positions[idx], 1));
-        p[j] = Vec3(half + w.x * toPixels, half - w.y * toPixels, w.z);
-        nn[j] = idx < data.normals.size() ? nm * data.normals[idx] : Vec3(0, 0, 1);
-        const Color vc = idx < data.colors.size() ? data.colors[idx] : Color::White();
-        c[j] = {vc.r * tint.r, vc.g * tint.g, vc.b * tint.b, 1};
-      }
-      DrawTriangle(t, p, nn, c);
+    // Every vertex once, then the triangles by index.
+    corners.resize(data.positions.size());
+    for (size_t v = 0; v < data.positions.size(); ++v) {
+      const Vec3 w = Vec3(m * eng::Vec4(data.positions[v], 1));
+      const Vec3 nn = v < data.normals.size() ? nm * data.normals[v] : Vec3(0, 0, 1);
+      const Color vc = v < data.colors.size() ? data.colors[v] : Color::White();
+      corners[v] = {half + w.x * toPixels, half - w.y * toPixels, w.z, {nn.x, nn.y, nn.z, vc.r * tint.r, vc.g * tint.g, vc.b * tint.b}};
     }
+    for (size_t k = 0; k + 2 < data.indices.size(); k += 3)
+      DrawTriangle(t, corners[data.indices[k]], corners[data.indices[k + 1]], corners[data.indices[k + 2]]);
   });
   rgba.assign(size_t(size) * size_t(size) * 4, 0);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
-      float r = 0, g = 0, b = 0, a = 0;
+      // The covered subsamples' surface, averaged, is shaded once; their share is the alpha.
+      float sum[6] = {0, 0, 0, 0, 0, 0};
+      int hits = 0;
       for (int sy = 0; sy < kSuper; ++sy)
         for (int sx = 0; sx < kSuper; ++sx) {
-          const Color& c = t.color[size_t(y * kSuper + sy) * size_t(t.size) + size_t(x * kSuper + sx)];
-          r += c.r * c.a, g += c.g * c.a, b += c.b * c.a, a += c.a;
+          const size_t i = size_t(y * kSuper + sy) * size_t(t.size) + size_t(x * kSuper + sx);
+          if (!t.covered[i]) continue;
+          for (int k = 0; k < 6; ++k) sum[k] += t.attrs[i * 6 + size_t(k)];
+          ++hits;
         }
+      if (hits == 0) continue;
+      for (float& v : sum) v /= float(hits);
+      const Color c = Shade(sum);
       uint8_t* px = &rgba[(size_t(y) * size_t(size) + size_t(x)) * 4];
-      if (a <= 0) continue;
-      // Straight alpha: colour averaged over the covered subsamples.
-      px[0] = uint8_t(std::lround(r / a * 255));
-      px[1] = uint8_t(std::lround(g / a * 255));
-      px[2] = uint8_t(std::lround(b / a * 255));
-      px[3] = uint8_t(std::lround(a / float(kSuper * kSuper) * 255));
+      px[0] = uint8_t(std::lround(c.r * 255));
+      px[1] = uint8_t(std::lround(c.g * 255));
+      px[2] = uint8_t(std::lround(c.b * 255));
+      px[3] = uint8_t(std::lround(float(hits) / float(kSuper * kSuper) * 255));
     }
   }
 }

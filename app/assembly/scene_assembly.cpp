@@ -8,6 +8,7 @@
 #include "app/assembly/camera_assembly.h"
 #include "app/assembly/finish_assembly.h"
 #include "app/assembly/screens_assembly.h"
+#include "app/assembly/skins_assembly.h"
 #include "app/assembly/tower_assembly.h"
 #include "ball/ball.h"
 #include "ball/ball_mover.h"
@@ -36,6 +37,7 @@
 #include "ui/loc_table.h"
 #include "ui/simple_loc_proc.h"
 #include "ui/ui_proc.h"
+#include "ui/wnd_shop.h"
 
 namespace qp {
 namespace {
@@ -117,6 +119,8 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   links.towerRoot = tower.root;
   links.stackThemes = tower.skins->m_list;
   TowerLinks::hasGifts = [] { return GiftBoxProc::HasGifts(); };
+  links.shopItemProgress = [](int item) { return wndShop::GetItemProgress(item); };
+  links.shopUnlockItem = [](int item) { wndShop::UnlockItem(item); };
 
   // The run controller wakes last, once everything it reaches exists.
   eng::Object* gameObject = scene.CreateObject("Game");
@@ -137,6 +141,8 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   screens.ui->m_camProc = camera.proc;
   GameServices* services = &ctx.services;
   hooks.startAnalytics = [services] { services->StartOutsideServices(); };
+  const SkinScreens skins = BuildSkinScreens(screens.layerScreens, screens.layerPopups, config.storeUrl);
+  WireSkinScreens(skins, *screens.ui, camera.proc, screens.hud);
 
   game->m_ui = screens.ui;
   game->m_camera = camera.proc;
