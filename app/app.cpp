@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/assembly/ads_assembly.h"
+#include "app/assembly/consent_assembly.h"
 #include "app/assembly/scene_assembly.h"
 #include "app/assembly/screens_assembly.h"
 #include "app/preset.h"
@@ -13,6 +14,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
+#include "engine/render/render_quality.h"
 
 namespace qp {
 namespace {
@@ -39,6 +41,8 @@ class RemoteCompleter : public eng::Component {
 
 App::~App() {
   ReleaseAds();
+  ReleaseConsent();
+  eng::RenderQuality::SetListener({});
   m_services.reset();
   m_engine.reset();
   m_loop.reset();
@@ -185,6 +189,12 @@ int App::Run(const Options& options) {
   if (eng::Object* player = ctx.autoplay)
     m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
   m_harness->GetHooks().click = ClickByHandler;
+  m_harness->GetHooks().network = [](bool connected) { SetConsentNetwork(connected); };
+  m_stats.SetQualityLevel(eng::RenderQuality::Get());
+  eng::RenderQuality::SetListener([this](int level) {
+    m_stats.SetQualityLevel(level);
+    eng::Trace::Emit("quality", {{"level", level}});
+  });
 
   Loop();
   return 0;

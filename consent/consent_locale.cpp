@@ -56,7 +56,8 @@ std::string SystemLanguageLocale(eng::SystemLanguage language) {
 
 std::string DeviceConsentLocale(const eng::DeviceInfo& device) {
   const eng::LocaleInfo& locale = device.Locale();
-  if (!locale.code.empty()) {
+  // "C" and "POSIX" name no language of their own.
+  if (!locale.code.empty() && locale.code != "c" && locale.code != "posix") {
     const eng::SystemLanguage fromLocale = eng::LanguageFromLocale(locale);
     if (fromLocale == device.Language()) {
       // Chinese locales often carry only the script ("zh-Hant"): give them their usual region.

@@ -6,6 +6,7 @@
 #include "app/assembly/ball_assembly.h"
 #include "app/assembly/bonus_assembly.h"
 #include "app/assembly/camera_assembly.h"
+#include "app/assembly/consent_assembly.h"
 #include "app/assembly/finish_assembly.h"
 #include "app/assembly/screens_assembly.h"
 #include "app/assembly/skins_assembly.h"
@@ -153,6 +154,8 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   ctx.engine.SetPlayArea([g](bool pressed) { if (g) g->onClick(pressed); });
   AddAutoplay(ctx, ball.mover);
 
+  // The consent flow hooks into UIProc's start-up, which runs when the screens go live.
+  if (!AssembleConsent(ctx, screens, error)) return false;
   ActivateScreens(screens);
   gameObject->SetActive(true);
   return true;

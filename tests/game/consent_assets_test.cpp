@@ -106,6 +106,7 @@ TEST(ConsentAssetsTest, DeviceLocaleUsesTheLocaleOnlyWhenItNamesTheDeviceLanguag
       {"hi_IN.UTF-8", std::nullopt, "hi-in"},  // not a game language: the popup still speaks it
       {"zh-Hant", std::nullopt, "zh-tw"},
       {"C", eng::SystemLanguage::Arabic, "ar"},
+      {"C.UTF-8", std::nullopt, "en-us"},
       {"en_GB.UTF-8", eng::SystemLanguage::ChineseTraditional, "zh-tw"},
       {"", std::nullopt, ""},
   };
