@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-30}"; shift || true
-targets=("$@"); [ ${#targets[@]} -eq 0 ] && targets=(levels remote script hex dates)
+targets=("$@"); [ ${#targets[@]} -eq 0 ] && targets=(levels remote script hex dates consent)
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_FUZZ=ON \
   -DQP_BUILD_TESTS=OFF -DQP_BUILD_BENCH=OFF >/dev/null
 cmake --build build/fuzz --target $(printf 'fuzz_%s ' "${targets[@]}")

@@ -100,14 +100,14 @@ eng::Object* BuildGdprPopupTemplate(eng::Scene& scene) {
   // The two links side by side above the accept button.
   ButtonStyle link = Button(palette::kBlue, palette::kBlueBase, 46);
   link.text.wrap = true;
-  c->m_btnTerms = PillButton(card, "BtnTerms", Place::At(kBottom, {-215, 300}, {410, 150}), "GDPRWindowController.onClickTerms",
+  c->m_btnTerms = PillButton(card, "BtnTerms", Place::At(kBottom, {-215, 345}, {410, 150}), "GDPRWindowController.onClickTerms",
                              "", nullptr, "", link);
-  c->m_btnPrivacy = PillButton(card, "BtnPrivacy", Place::At(kBottom, {215, 300}, {410, 150}),
+  c->m_btnPrivacy = PillButton(card, "BtnPrivacy", Place::At(kBottom, {215, 345}, {410, 150}),
                                "GDPRWindowController.onClickPrivacy", "", nullptr, "", link);
   c->m_txtTerms = FaceLabel(c->m_btnTerms.Get(), link.text);
   c->m_txtPrivacy = FaceLabel(c->m_btnPrivacy.Get(), link.text);
   const ButtonStyle accept = Button(palette::kGreen, palette::kGreenBase, 76);
-  c->m_btnAccept = PillButton(card, "BtnAccept", Place::At(kBottom, {0, 70}, {660, 170}, {0.5f, 0}),
+  c->m_btnAccept = PillButton(card, "BtnAccept", Place::At(kBottom, {0, 64}, {660, 170}, {0.5f, 0}),
                               "GDPRWindowController.onClickAccept", "", nullptr, "", accept);
   c->m_txtAccept = FaceLabel(c->m_btnAccept.Get(), accept.text);
   TextStyle code = Text(30, palette::kMuted, false);
@@ -140,7 +140,7 @@ ConsentFormScreen* BuildConsentFormScreen(eng::Object* layer) {
 wndInfo* BuildInfoScreen(eng::Object* layer) {
   eng::Object* root = ScreenNode(layer, "wndInfo");
   auto* wnd = root->AddComponent<wndInfo>();
-  eng::Object* card = Card(root, {880, 900});
+  eng::Object* card = Card(root, {880, 800});
   Localized(Label(card, "Title", Place::At(kTop, {0, -60}, {780, 130}, {0.5f, 1}), "INFO", Text(84, palette::kInk, true)));
   PillButton(card, "BtnGDPR", Place::At(kTop, {0, -240}, {680, 140}, {0.5f, 1}), "wndInfo.onClickGDPR", "",
              [wnd] { wnd->onClickGDPR(); }, "TERMS & PRIVACY", Button(palette::kBlue, palette::kBlueBase, 54));
