@@ -32,6 +32,8 @@ class AutoplayScreens : public eng::Component {
       {"wndMessage.onClickOK", std::nullopt},
       {"wndSkinOffer.onClickClose", std::nullopt},
       {"WndRateUS.onClickClose", std::nullopt},
+      {"GDPRWindowController.onClickAccept", std::nullopt},
+      {"ConsentFormScreen.onClickConsent", std::nullopt},
   };
   float m_period = 0.4f;
 

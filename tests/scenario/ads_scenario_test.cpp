@@ -16,12 +16,19 @@ std::vector<double> Times(const qptest::RunResult& r, const std::string& format,
   return t;
 }
 
+// The ads start once consent is settled: the terms popup was answered before (an earlier install).
+std::vector<std::string> Answered(const HarnessRun& h, std::vector<std::string> args) {
+  args.push_back("--preset");
+  args.push_back(h.WriteFile("answered.json", R"({"cons":1})"));
+  return args;
+}
+
 }  // namespace
 
 TEST(AdsScenario, AFormatThatAlwaysFailsIsRetriedEveryTwoSecondsWithNoEffectOnPlay) {
   HarnessRun first, second;  // both a first launch
-  auto ok = first.Run({"--seconds", "9", "--seed", "3"});
-  auto failing = second.Run({"--seconds", "9", "--seed", "3", "--ads", "interstitial=fail"});
+  auto ok = first.Run(Answered(first, {"--seconds", "9", "--seed", "3"}));
+  auto failing = second.Run(Answered(second, {"--seconds", "9", "--seed", "3", "--ads", "interstitial=fail"}));
   ASSERT_EQ(failing.exitCode, 0) << failing.stderrText;
   const auto loads = Times(failing, "interstitial", "load");
   ASSERT_GE(loads.size(), 4u);
@@ -42,7 +49,7 @@ TEST(AdsScenario, AFormatThatAlwaysFailsIsRetriedEveryTwoSecondsWithNoEffectOnPl
 TEST(AdsScenario, TheBannerRefreshesEveryTenSecondsAndAScriptCanStopItsFill) {
   HarnessRun h;
   const std::string script = h.WriteFile("s.jsonl", "{\"at\":15.0,\"ads\":\"banner=none\"}\n");
-  auto r = h.Run({"--seconds", "32", "--script", script});
+  auto r = h.Run(Answered(h, {"--seconds", "32", "--script", script}));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto loaded = Times(r, "banner", "loaded");
   ASSERT_EQ(loaded.size(), 2u) << "at start and after 10 s; none from 15 s on";

@@ -50,7 +50,7 @@ std::string Script(const std::vector<std::string>& lines) {
 TEST(ConsentScenario, FirstLaunchWaitsForThePopupAndStartsNothingBefore) {
   {
     HarnessRun h;
-    auto r = h.Run({"--seconds", "5", "--autoplay"});
+    auto r = h.Run({"--seconds", "5"});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(Steps(r), std::vector<std::string>{"popup_shown"});
     EXPECT_TRUE(ServiceEvents(r).empty()) << ServiceEvents(r).front().dump();
@@ -73,6 +73,17 @@ TEST(ConsentScenario, FirstLaunchWaitsForThePopupAndStartsNothingBefore) {
   EXPECT_EQ(cons[0]["value"], 1);
   ASSERT_TRUE(LoadingHidden(r));
   EXPECT_NEAR(TimeOf(r.Events("screen", "name", "wndLoading").back()), settled + 0.3, 0.02);
+}
+
+TEST(ConsentScenario, TheBuiltInPlayerAcceptsThePopupAndTheServicesStartAfter) {
+  HarnessRun h;
+  auto r = h.Run({"--seconds", "4", "--autoplay", "--cmp", "required"});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Steps(r), (std::vector<std::string>{"popup_shown", "accepted", "form_shown", "settled"}));
+  const double settled = StepTime(r, "settled");
+  ASSERT_GT(settled, 0);
+  const auto services = ServiceEvents(r);
+  for (const auto& e : services) EXPECT_GE(TimeOf(e), settled) << e.dump();
 }
 
 TEST(ConsentScenario, LaterLaunchGoesStraightOn) {

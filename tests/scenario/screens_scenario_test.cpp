@@ -21,6 +21,13 @@ std::string Script(const std::vector<std::string>& lines) {
   return s;
 }
 
+// The terms popup was answered before (an earlier install), so it does not hold the screens.
+std::vector<std::string> Answered(const HarnessRun& h, std::vector<std::string> args) {
+  args.push_back("--preset");
+  args.push_back(h.WriteFile("answered.json", R"({"cons":1})"));
+  return args;
+}
+
 std::vector<std::string> ScreenCalls(const RunResult& r) {
   std::vector<std::string> out;
   for (const auto& e : r.Events("screen"))
@@ -30,7 +37,9 @@ std::vector<std::string> ScreenCalls(const RunResult& r) {
 
 TEST(ScreensScenario, FirstLaunchCoversTheMenuUntilConsentAndALaterLaunchGoesStraightToIt) {
   HarnessRun h;
-  auto first = h.Run({"--seconds", "1"});
+  // The player accepts the terms popup as soon as it is on screen.
+  const std::string accept = h.WriteFile("a.jsonl", R"({"at":0.1,"click":"GDPRWindowController.onClickAccept"})" "\n");
+  auto first = h.Run({"--seconds", "1", "--script", accept});
   ASSERT_EQ(first.exitCode, 0) << first.stderrText;
   const auto calls = ScreenCalls(first);
   auto at = [&](const std::string& c) { return std::find(calls.begin(), calls.end(), c) - calls.begin(); };
@@ -38,7 +47,9 @@ TEST(ScreensScenario, FirstLaunchCoversTheMenuUntilConsentAndALaterLaunchGoesStr
   EXPECT_LT(at("wndLoading+"), at("WndMainMenu+")) << "the cover is up before the menu shows";
   ASSERT_LT(at("wndLoading-"), calls.size()) << "and goes once consent is settled";
   const auto hidden = first.Events("screen", "name", "wndLoading");
-  EXPECT_NEAR(hidden.back()["t"].get<double>() - hidden.front()["t"].get<double>(), 0.3, 0.02);
+  const auto settled = first.Events("consent", "step", "settled");
+  ASSERT_EQ(settled.size(), 1u);
+  EXPECT_NEAR(hidden.back()["t"].get<double>() - settled[0]["t"].get<double>(), 0.3, 0.02);
 
   auto later = h.Run({"--seconds", "1"});
   ASSERT_EQ(later.exitCode, 0) << later.stderrText;
@@ -56,7 +67,7 @@ TEST(ScreensScenario, SettingsSwitchesPersistAndTapsOnHiddenButtonsAreIgnored) {
       R"({"at":0.9,"click":"WndGameOver.onClickContinueCancel"})",
       R"({"at":1.0,"click":"UIProc.onClickNext","arg":true})",
   }));
-  auto r = h.Run({"--seconds", "1.5", "--script", script});
+  auto r = h.Run(Answered(h, {"--seconds", "1.5", "--script", script}));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   std::vector<std::string> clicks;
   for (const auto& e : r.trace)
@@ -100,7 +111,7 @@ TEST(ScreensScenario, DebuggingGestureOpensTheAdDebuggerOnlyWithinTheFirst15Seco
     tap("WndMainMenu.onClickMute");
     tap("WndMainMenu.onClickVibro");
     tap("HouseAds.onClickCloseDebugger");
-    auto r = h.Run({"--seconds", std::to_string(t + 0.5), "--script", h.WriteFile("g.jsonl", Script(lines))});
+    auto r = h.Run(Answered(h, {"--seconds", std::to_string(t + 0.5), "--script", h.WriteFile("g.jsonl", Script(lines))}));
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     return r.Events("click", "target", "HouseAds.onClickCloseDebugger").size() == 1;
   };
