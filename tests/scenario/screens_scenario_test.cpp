@@ -130,8 +130,8 @@ const char* kPlayThenHold = R"({"at":3.1,"press":true})";
 TEST(ScreensScenario, ContinueIsOfferedOnlyAfterMoreThanTenRingsAndAtMostTwicePerLevel) {
   HarnessRun h;
   // A few rings, then a wall: the game-over screen has no continue.
-  auto few = h.Run({"--seconds", "3", "--seed", "3", "--script",
-                    h.WriteFile("few.jsonl", std::string(kHoldFromStart) + "\n" + R"({"at":2.5,"click":"UIProc.onClickContinue"})")});
+  auto few = h.Run(Answered(h, {"--seconds", "3", "--seed", "3", "--script",
+                    h.WriteFile("few.jsonl", std::string(kHoldFromStart) + "\n" + R"({"at":2.5,"click":"UIProc.onClickContinue"})")}));
   ASSERT_EQ(few.exitCode, 0) << few.stderrText;
   ASSERT_EQ(GameCalls(few, "onCrash").size(), 1u);
   ASSERT_LE(GameCalls(few, "onCrash")[0]["killed"].get<int>(), 10);
@@ -145,7 +145,7 @@ TEST(ScreensScenario, ContinueIsOfferedOnlyAfterMoreThanTenRingsAndAtMostTwicePe
     if (i % 4 == 1) script += "\n" + std::string(R"({"at":)") + std::to_string(t + 0.1) + R"(,"press":false})";
     if (i % 4 == 2) script += "\n" + std::string(R"({"at":)") + std::to_string(t + 0.1) + R"(,"press":true})";
   }
-  auto many = HarnessRun().Run({"--seconds", "25", "--seed", "3", "--script", h.WriteFile("many.jsonl", script)});
+  auto many = HarnessRun().Run(Answered(h, {"--seconds", "25", "--seed", "3", "--script", h.WriteFile("many.jsonl", script)}));
   ASSERT_EQ(many.exitCode, 0) << many.stderrText;
   const auto crashes = GameCalls(many, "onCrash");
   ASSERT_GE(crashes.size(), 3u) << "the held press crashes again after each continue";
@@ -156,7 +156,7 @@ TEST(ScreensScenario, ContinueIsOfferedOnlyAfterMoreThanTenRingsAndAtMostTwicePe
 
 TEST(ScreensScenario, TheCountdownEndsTheContinueOffer) {
   HarnessRun probe;
-  auto first = probe.Run({"--seconds", "6", "--seed", "3", "--script", probe.WriteFile("p.jsonl", kPlayThenHold)});
+  auto first = probe.Run(Answered(probe, {"--seconds", "6", "--seed", "3", "--script", probe.WriteFile("p.jsonl", kPlayThenHold)}));
   ASSERT_EQ(first.exitCode, 0) << first.stderrText;
   ASSERT_FALSE(GameCalls(first, "onCrash").empty());
   const double crash = GameCalls(first, "onCrash")[0]["t"].get<double>();
@@ -164,8 +164,8 @@ TEST(ScreensScenario, TheCountdownEndsTheContinueOffer) {
   for (const auto& [after, offered] : {std::pair{5.2, true}, std::pair{5.8, false}}) {
     HarnessRun h;
     const std::string tap = std::string(R"({"at":)") + std::to_string(crash + after) + R"(,"click":"UIProc.onClickContinue"})";
-    auto r = h.Run({"--seconds", std::to_string(crash + after + 2), "--seed", "3", "--script",
-                    h.WriteFile("s.jsonl", std::string(kPlayThenHold) + "\n" + tap)});
+    auto r = h.Run(Answered(h, {"--seconds", std::to_string(crash + after + 2), "--seed", "3", "--script",
+                    h.WriteFile("s.jsonl", std::string(kPlayThenHold) + "\n" + tap)}));
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Events("click", "target", "UIProc.onClickContinue").size(), offered ? 1u : 0u) << after;
     EXPECT_EQ(GameCalls(r, "Continue").size(), offered ? 1u : 0u) << after;
@@ -180,7 +180,7 @@ TEST(ScreensScenario, SmartRestartRestartsFirstThenSkipsAndRestartShowsZero) {
 {"at":3.5,"press":true}
 {"at":5.9,"click":"WndGameOver.onClickContinueCancel"}
 {"at":6.0,"click":"UIProc.onClickSmartRestart"})";
-  auto r = h.Run({"--seconds", "9", "--seed", "3", "--script", h.WriteFile("r.jsonl", script)});
+  auto r = h.Run(Answered(h, {"--seconds", "9", "--seed", "3", "--script", h.WriteFile("r.jsonl", script)}));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   std::vector<int> levels;
   for (const auto& e : GameCalls(r, "Restart")) levels.push_back(e["level"].get<int>());
