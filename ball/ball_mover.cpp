@@ -49,6 +49,15 @@ void BallMover::Reset(const eng::Vec3& vPos) {
   }
 }
 
+// After every physics step and its contact callbacks: the drop speed is ours, not the solver's.
+// The solver stops the ball on any solid it meets, also on a wall the rings then ignore (the
+// wall of a ring that the same step broke through a plain part), and the ball would hang there
+// held. A wall that counts has cleared m_moveUp or killed the ball by now.
+void BallMover::FixedUpdate() {
+  if (m_kill || m_stopped || !m_pressed || !m_moveUp) return;
+  SetBodyVelocity(eng::Vec3(0, -m_velocity, 0));
+}
+
 void BallMover::Update() {
   if (m_kill) return;
   const double now = Now();

@@ -63,6 +63,7 @@ class BallMover : public eng::Component, public RingBallMover {
   bool isKilled() const { return m_kill; }
 
   void Awake() override;
+  void FixedUpdate() override;
   void Update() override;
 
  private:

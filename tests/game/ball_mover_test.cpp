@@ -223,6 +223,39 @@ TEST(BallMoverRings, WallAfterASmashedRingGivesGraceAndReleaseSurvives) {
   EXPECT_GT(rig.Height(), -0.6f);
 }
 
+// A ring turned so that the seam between parts 4 and 5 lies under the ball: the falling ball
+// meets a plain part and a wall of the same ring in one physics step. Whichever of the two
+// counts first, a held ball never hangs there: either the wall kills the fresh press, or the
+// ring breaks and the drop goes on to the wall ring below, whose grace time then runs out.
+struct SeamCase {
+  const char* name;
+  int wallPart;
+  int bricks;
+};
+
+class BallMoverSeam : public ::testing::TestWithParam<SeamCase> {};
+
+TEST_P(BallMoverSeam, HeldBallNeverHangsOnARingBrokenByTheSameStep) {
+  const SeamCase& c = GetParam();
+  for (float dt : {1.0f / 30.0f, 1.0f / 60.0f}) {
+    BallRig rig(dt);
+    std::vector<int> mask(6, 0);
+    mask[size_t(c.wallPart)] = 1;
+    rig.Ring(0, mask, 0);
+    rig.Ring(1, BallRig::WallUnderBall());
+    rig.RunFor(0.5);
+    rig.mover->MoveUp(true);
+    rig.RunFor(1.0);
+    EXPECT_EQ(rig.bricks, c.bricks) << "dt " << dt;
+    EXPECT_EQ(rig.crashes, 1) << "dt " << dt << ": the held ball stopped at " << rig.Height();
+    EXPECT_TRUE(rig.mover->isKilled()) << "dt " << dt;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seam, BallMoverSeam,
+                         ::testing::Values(SeamCase{"PlainPartFirst", 5, 1}, SeamCase{"WallFirst", 4, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BallMoverRings, BouncingOnAPlainRingNeverBreaksIt) {
   BallRig rig;
   rig.Ring(0);

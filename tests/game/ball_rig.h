@@ -98,8 +98,9 @@ struct BallRig {
   double Now() const { return eng::Time::GameTime(); }
   float Height() const { return ball->GetTransform().Position().y; }
 
-  // The tower's axis stands behind the ball as in the game; rings of six parts.
-  qp::Figure* Ring(int idx, const std::vector<int>& mask = {}) {
+  // The tower's axis stands behind the ball as in the game; rings of six parts, by default
+  // turned so that part 4's middle (not a gap) lies under the ball.
+  qp::Figure* Ring(int idx, const std::vector<int>& mask = {}, float turnDegrees = 30) {
     if (!ringTemplate) {
       qp::RingShape shape;
       shape.parts = 6;
@@ -110,8 +111,7 @@ struct BallRig {
     }
     eng::Object* o = scene.Instantiate(ringTemplate, core);
     o->GetTransform().SetLocalPosition(eng::Vec3(0, -0.28f * float(idx), 0));
-    // Turned so that part 4's middle (not a gap) lies under the ball.
-    o->GetTransform().SetLocalEulerAngles(eng::Vec3(0, 30, 0));
+    o->GetTransform().SetLocalEulerAngles(eng::Vec3(0, turnDegrees, 0));
     auto* ring = o->GetComponent<qp::Figure>();
     ring->SetMask(mask, eng::Color(1, 0.5f, 0.2f, 1), eng::Color(0.1f, 0.1f, 0.1f, 1));
     return ring;
