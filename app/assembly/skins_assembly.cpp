@@ -126,7 +126,7 @@ void Padlock(eng::Object* parent, Vec2 pos, float size) {
 
 // --- the shop ------------------------------------------------------------------------------------
 
-constexpr float kItemSize = 340;  // shown at 0.75: 255 canvas units
+constexpr float kItemSize = 330;  // shown at 0.75: 247.5 canvas units
 
 eng::Object* MakeItemTemplate(eng::Scene& scene) {
   eng::Object* item = scene.CreateTemplate("ShopItem");
@@ -145,13 +145,13 @@ eng::Object* MakeItemTemplate(eng::Scene& scene) {
   Label(check->GetObject(), "Mark", Place::Fill(6), "\u2713", Title(52));
   eng::Object* notSelected = Node(item, "NotSelected", Place::Fill());
   Disc(item, "Floor", Place::Center({0, -118}, {220, 44}), Color(0.1f, 0.12f, 0.3f, 0.12f));
-  auto* picture = Node(item, "Icon", Place::Center({0, 6}, {300, 300}))->AddComponent<eng::UIImage>();
+  auto* picture = Node(item, "Icon", Place::Center({0, 6}, {290, 290}))->AddComponent<eng::UIImage>();
   picture->SetColor(Color::Clear());
   picture->SetRaycastTarget(false);
 
   eng::Object* progress = Node(item, "Progress", Place::Fill());
   Panel(progress, "Shade", Place::Fill(), kLockShade, 48)->SetRaycastTarget(false);
-  Padlock(progress, {112, 112}, 96);  // in the corner: the locked skin stays in view
+  Padlock(progress, {106, 106}, 96);  // in the corner: the locked skin stays in view
   Panel(progress, "Track", Place::At(kBottom, {0, 40}, {270, 34}), Color(0, 0, 0, 0.35f), -1);
   auto* fill = Panel(progress, "Fill", Place::At(kBottom, {0, 44}, {260, 26}), palette::kGreen, -1);
   fill->SetFillMethod(eng::UIFillMethod::Horizontal);
@@ -227,10 +227,11 @@ wndShop* BuildShop(eng::Object* layer) {
   eng::Object* root = shop->GetObject();
   Shade(root);
 
-  // The panel slides up from 900 units below; its card covers the middle of the screen.
+  // The panel slides up from 900 units below; its card leaves the bottom 150 units to the
+  // banner ad.
   eng::Object* core = Node(root, "Core", Place::Fill());
   shop->m_coreWnd = core;
-  eng::Object* card = Panel(core, "Card", Place::Center({0, -20}, {1010, 1820}), kSheetBack, 64)->GetObject();
+  eng::Object* card = Panel(core, "Card", Place::Center({0, 60}, {1010, 1740}), kSheetBack, 64)->GetObject();
   Panel(card, "Header", Place::At(kTop, {0, 0}, {1010, 220}, {0.5f, 1}), palette::kBlue, 64);
   Panel(card, "HeaderBase", Place::At(kTop, {0, -150}, {1010, 70}, {0.5f, 1}), palette::kBlue);
   Localized(Label(card, "Title", Place::At(kTop, {0, -40}, {520, 130}, {0.5f, 1}), "SKINS", Title(100)));
@@ -238,24 +239,24 @@ wndShop* BuildShop(eng::Object* layer) {
   CloseButton(card, Place::At({1, 1}, {-30, -30}, {140, 140}, {1, 1}), "wndShop.onClickClose", [shop] { shop->onClickClose(); });
 
   // Sheet tabs between the arrows, under the header.
-  eng::Object* tabs = Node(card, "Tabs", Place::At(kTop, {0, -320}, {1010, 170}));
+  eng::Object* tabs = Node(card, "Tabs", Place::At(kTop, {0, -310}, {1010, 170}));
   shop->m_sheetButtons = tabs;
   SheetTab(tabs, 0, {-80, 0}, shop);
   SheetTab(tabs, 1, {80, 0}, shop);
-  Arrow(card, true, {-400, 590}, shop);
-  Arrow(card, false, {400, 590}, shop);
+  Arrow(card, true, {-400, 560}, shop);
+  Arrow(card, false, {400, 560}, shop);
 
-  // The grid: 3 columns, 4 rows of 255-unit items, 300 and 275 apart.
+  // The grid: 3 columns, 4 rows of 247.5-unit items, 300 and 262 apart.
   eng::Object* grid = Node(card, "Grid", Place::Center({0, 0}, {900, 1100}));
   shop->m_grSkins = grid;
   shop->m_gridColumns = 3;
-  shop->m_firstCell = {-300, 370};
-  shop->m_cellStep = {300, -275};
+  shop->m_firstCell = {-300, 340};
+  shop->m_cellStep = {300, -262};
   shop->m_objScale = 1;
   shop->m_prefBtnSkin = MakeItemTemplate(*layer->GetScene());
 
   TextStyle message = Body(54, palette::kInk);
-  shop->m_txtMessage = Label(card, "Message", Place::At(kBottom, {0, 250}, {940, 100}), "", message);
+  shop->m_txtMessage = Label(card, "Message", Place::At(kBottom, {0, 250}, {940, 90}), "", message);
 
   auto* random = PillButton(card, "BtnRandom", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}), "wndShop.onClickRandom", "",
                             [shop] { shop->onClickRandom(); }, "RANDOM SKIN", Video(Pill(palette::kOrange, palette::kOrangeBase, 64)));
@@ -272,15 +273,16 @@ wndShop* BuildShop(eng::Object* layer) {
 wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   auto* offer = ScreenRoot<wndSkinOffer>(layer, "wndSkinOffer");
   eng::Object* root = offer->GetObject();
-  // It opens over the next level's main menu: a deeper shade keeps the menu out of the way.
-  Shade(root, Color(0.04f, 0.05f, 0.12f, 0.88f));
+  // It opens over the next level's main menu: an opaque backdrop keeps the menu's texts and
+  // buttons from showing through.
+  Shade(root, Color(0.07f, 0.08f, 0.20f, 1));
   Localized(Label(root, "Title", Place::Center({0, 640}, {1000, 170}), "NEW SKIN!", Title(130, palette::kGold)));
-  Disc(root, "Glow", Place::Center({0, 130}, {760, 760}), Color(1, 0.9f, 0.5f, 0.22f));
-  Disc(root, "Glow2", Place::Center({0, 130}, {520, 520}), Color(1, 0.95f, 0.7f, 0.3f));
-  Disc(root, "Floor", Place::Center({0, -150}, {360, 70}), Color(0, 0, 0, 0.25f));
+  Disc(root, "Glow", Place::Center({0, 170}, {760, 760}), Color(0.30f, 0.42f, 1.0f, 0.28f));
+  Disc(root, "Glow2", Place::Center({0, 170}, {520, 520}), Color(0.50f, 0.62f, 1.0f, 0.30f));
+  Disc(root, "Floor", Place::Center({0, -90}, {360, 70}), Color(0, 0, 0, 0.25f));
 
   // The model hops above its resting place; the picture of it follows.
-  eng::Object* core = Node(root, "SkinCore", Place::Center({0, 90}, {440, 440}));
+  eng::Object* core = Node(root, "SkinCore", Place::Center({0, 140}, {440, 440}));
   auto* picture = core->AddComponent<eng::UIImage>();
   picture->SetColor(Color::Clear());
   picture->SetRaycastTarget(false);
@@ -289,12 +291,12 @@ wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   icon->m_size = 256;
   offer->m_skinCore = core;
 
-  auto* get = PillButton(root, "BtnReward", Place::Center({0, -360}, {680, 190}), "wndSkinOffer.onClickReward", "",
+  auto* get = PillButton(root, "BtnReward", Place::Center({0, -290}, {680, 190}), "wndSkinOffer.onClickReward", "",
                          [offer] { offer->onClickReward(); }, "GET IT", Video(Pill(palette::kGreen, palette::kGreenBase, 84)));
   offer->m_btnReward = get->GetObject();
 
   // The close choice fades in as a group (a bare label would take the fade on its hit area).
-  eng::Object* close = Node(root, "Close", Place::Center({0, -570}, {600, 130}));
+  eng::Object* close = Node(root, "Close", Place::Center({0, -470}, {600, 130}));
   close->AddComponent<eng::CanvasGroup>();
   TextStyle quiet = Title(60, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;

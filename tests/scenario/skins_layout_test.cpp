@@ -1,6 +1,7 @@
 // The skin screens' layouts as built for the game: on every target screen (the 1080 x 1920
 // reference, 1080 x 2340, 1242 x 2688 and the 4:3 1536 x 2048) each shown widget lies on the
-// screen, and every button is a big touch target. The shop is filled with the game's 24 skins.
+// screen above the banner ad's strip (131 pixels at the harness's density), and every button is
+// a big touch target. The shop is filled with the game's 24 skins.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,6 +32,7 @@ namespace {
 
 class SkinsLayoutTest : public ::testing::Test {
  protected:
+  static constexpr float kBannerPx = 131;
   void SetUp() override {
     char pattern[] = "/tmp/qp-skins-layout-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -72,6 +74,10 @@ class SkinsLayoutTest : public ::testing::Test {
         EXPECT_GE(s.min.y, -0.5f) << r->GetObject()->Name();
         EXPECT_LE(s.max.x, px.x + 0.5f) << r->GetObject()->Name();
         EXPECT_LE(s.max.y, px.y + 0.5f) << r->GetObject()->Name();
+        const bool fullHeight = s.min.y <= 0.5f && s.max.y >= px.y - 0.5f;  // roots, shades, containers
+        if (!fullHeight) {
+          EXPECT_LE(s.max.y, px.y - kBannerPx) << r->GetObject()->Name();
+        }
         if (auto* b = r->GetObject()->GetComponent<eng::UIButton>(); b && b->IsShownAndClickable()) {
           ++buttons;
           const eng::Vec2 size = r->CanvasRect().Size();
