@@ -33,6 +33,7 @@ class App {
   void SetUpClockAndRandom();
   bool SetUpRemoteConfig(std::string& error);
   void Loop();
+  void ReportSlowFrame(int frame) const;
 
   Options m_options;
   std::string m_contentDir;

@@ -63,6 +63,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       {"--content", str(o.contentDir)},
       {"--seconds", [&](const std::string& v) { o.secondsGiven = true; return ParseDouble(v, o.seconds) && o.seconds >= 0; }},
       {"--ad-seconds", [&](const std::string& v) { return ParseDouble(v, o.adSeconds) && o.adSeconds >= 0; }},
+      {"--slow-frames", [&](const std::string& v) { return ParseDouble(v, o.slowFrameMs) && o.slowFrameMs >= 0; }},
       {"--frame-dt", [&](const std::string& v) { return ParseDouble(v, o.frameDt) && o.frameDt > 0 && o.frameDt <= 1; }},
       {"--seed", [&](const std::string& v) { long long n; if (!ParseInt(v, 0, 0xFFFFFFFFll, n)) return false; o.seed = uint32_t(n); return true; }},
       {"--dpi", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 10000, n)) return false; o.dpi = int(n); return true; }},
@@ -121,6 +122,7 @@ std::string UsageText() {
          "                 [--seconds S] [--seed N] [--now YYYY-MM-DDTHH:MM:SS] [--lang NAME] [--remote FILE]\n"
          "                 [--ads SPEC] [--ad-seconds S] [--network on|off] [--cmp STATE] [--screen WxH]\n"
          "                 [--dpi N] [--device-model TEXT] [--autoplay] [--stats] [--frame-dt S]\n"
+         "                 [--slow-frames MS]\n"
          "                 [--screenshot FILE.png --frames N] [--free-camera] [--content DIR]\n";
 }
 

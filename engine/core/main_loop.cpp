@@ -19,11 +19,15 @@ void MainLoop::RemoveSystem(System* system) { std::erase(m_systems, system); }
 
 void MainLoop::Frame(float dt) {
   using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+  m_phases = {};
   const auto start = Clock::now();
   Time::Advance(dt);
   MainQueue::RunPending();
   for (System* s : m_systems) s->BeginFrame();
   m_scene.RunStarts();
+  auto mark = Clock::now();
+  m_phases.begin = seconds(start, mark);
 
   // A small epsilon keeps sums of 1/60 from losing a step to rounding.
   constexpr double kEps = 1e-7;
@@ -36,24 +40,36 @@ void MainLoop::Frame(float dt) {
     }
     Time::SetInFixedStep(true);
     for (System* s : m_systems) s->FixedStep(Time::kFixedDeltaTime);
+    const auto stepped = Clock::now();
+    m_phases.physics += seconds(mark, stepped);
     m_scene.RunFixedUpdate();
     Time::SetInFixedStep(false);
+    mark = Clock::now();
+    m_phases.fixed += seconds(stepped, mark);
     m_accumulator -= Time::kFixedDeltaTime;
     ++m_lastFixedSteps;
   }
 
   m_scene.RunStarts();
   m_scene.RunUpdate();
+  auto next = Clock::now();
+  m_phases.update = seconds(mark, next);
   m_scene.RunDelayed();
+  mark = Clock::now();
+  m_phases.delayed = seconds(next, mark);
   for (System* s : m_systems) s->AfterUpdate();
+  next = Clock::now();
+  m_phases.after = seconds(mark, next);
   m_scene.RunLateUpdate();
   const auto beforeRender = Clock::now();
+  m_phases.late = seconds(next, beforeRender);
   for (System* s : m_systems) s->Render();
   const auto afterRender = Clock::now();
   m_scene.EndFrame();
   for (System* s : m_systems) s->EndFrame();
   const auto end = Clock::now();
-  m_lastSimulationSeconds = std::chrono::duration<double>((beforeRender - start) + (end - afterRender)).count();
+  m_phases.end = seconds(afterRender, end);
+  m_lastSimulationSeconds = seconds(start, beforeRender) + seconds(afterRender, end);
 }
 
 }  // namespace eng

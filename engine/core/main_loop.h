@@ -37,6 +37,18 @@ class MainLoop {
   int LastFixedSteps() const { return m_lastFixedSteps; }
   // Wall seconds of the last frame without its Render calls (the simulation's cost).
   double LastSimulationSeconds() const { return m_lastSimulationSeconds; }
+  // Where the last frame's simulation time went, in wall seconds (for slow-frame reports).
+  struct Phases {
+    double begin = 0;    // posted work, systems' BeginFrame, starts
+    double physics = 0;  // systems' FixedStep over all fixed steps
+    double fixed = 0;    // components' FixedUpdate over all fixed steps
+    double update = 0;   // starts and Update
+    double delayed = 0;  // delayed calls and tasks
+    double after = 0;    // systems' AfterUpdate (effect runners)
+    double late = 0;     // LateUpdate
+    double end = 0;      // end-of-frame destruction and systems' EndFrame
+  };
+  const Phases& LastPhases() const { return m_phases; }
   Scene& GetScene() { return m_scene; }
 
   static constexpr int kMaxFixedStepsPerFrame = 8;
@@ -48,6 +60,7 @@ class MainLoop {
   int m_targetFrameRate = 60;
   int m_lastFixedSteps = 0;
   double m_lastSimulationSeconds = 0;
+  Phases m_phases;
   static inline MainLoop* s_instance = nullptr;
 };
 

@@ -81,6 +81,9 @@ struct BodySlot {
   uint32_t seenVersion = 0;
   int seenLayer = 0;
   Vec3 velocityBeforeStep{0};
+  // Where the triggers were last placed: they move again only when the body has moved.
+  bool triggersPlaced = false;
+  btTransform triggersPose = btTransform::getIdentity();
 };
 
 }  // namespace eng

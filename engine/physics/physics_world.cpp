@@ -80,6 +80,35 @@ struct Event {
   Touch touch;
 };
 
+// A shape a ray may hit: where the ray enters its box (a fraction of the ray), the object, and
+// the compound child (-1 for the whole object).
+struct RayCandidate {
+  btScalar enter;
+  btCollisionObject* object;
+  int child;
+};
+
+// Slab test of the segment from .. from + delta against a box: the fraction where it enters
+// (0 when it starts inside).
+bool RayEntersBox(const btVector3& from, const btVector3& delta, const btVector3& lo, const btVector3& hi,
+                  btScalar& enter) {
+  btScalar t0 = 0, t1 = 1;
+  for (int k = 0; k < 3; ++k) {
+    if (delta[k] == 0) {
+      if (from[k] < lo[k] || from[k] > hi[k]) return false;
+      continue;
+    }
+    const btScalar inv = 1 / delta[k];
+    btScalar a = (lo[k] - from[k]) * inv, b = (hi[k] - from[k]) * inv;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  enter = t0;
+  return true;
+}
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -103,6 +132,8 @@ struct PhysicsWorld::Impl {
   bool dirty = false;
   std::vector<Touch> touching;  // sorted, after the last step
   std::vector<Ref<Component>> scratchComponents;  // reused by Deliver
+  std::vector<RayCandidate> rayCandidates;        // reused by ClosestRayHit
+  bool aabbsFresh = false;  // every moving object's box is up to date for queries
   int callbacks = 0;
 
   Impl() {
@@ -162,6 +193,7 @@ struct PhysicsWorld::Impl {
     }
     if (body) {
       body->triggers.push_back(&s);
+      body->triggersPlaced = false;
       s.localToBody = LocalToBody(s, *body);
     }
     s.proxy = {};
@@ -293,6 +325,7 @@ struct PhysicsWorld::Impl {
   void Sync() {
     if (!dirty) return;
     dirty = false;
+    aabbsFresh = false;
     for (auto& s : colliders)
       if (s->dirty) Attach(*s);
     for (auto& b : bodies)
@@ -339,6 +372,7 @@ struct PhysicsWorld::Impl {
       if (version == w.version && layer == w.layer) continue;
       ColliderSlot& s = *colliders[i];
       if (s.dirty) continue;
+      aabbsFresh = false;
       w.layer = layer;
       Collider& c = *s.collider;
       Object* obj = c.GetObject();
@@ -358,6 +392,7 @@ struct PhysicsWorld::Impl {
         }
         if (s.object && s.body) {
           s.localToBody = LocalToBody(s, *s.body);  // placed with its body below
+          s.body->triggersPlaced = false;
         } else if (s.object) {
           s.object->setWorldTransform(ColliderPose(c, c.LocalCenter()));
           world.updateSingleAabb(s.object.get());
@@ -386,6 +421,7 @@ struct PhysicsWorld::Impl {
       RigidBody& body = *b.body;
       btRigidBody& rb = *b.rb;
       const uint32_t version = body.GetTransform().Version();
+      if (version != b.seenVersion || body.m_hasMovePosition || body.m_hasMoveRotation) aabbsFresh = false;
       if (version != b.seenVersion) {
         b.seenVersion = version;
         const btTransform pose = BodyPose(body);
@@ -423,6 +459,10 @@ struct PhysicsWorld::Impl {
   void PlaceTriggers(BodySlot& b) {
     if (b.triggers.empty()) return;
     const btTransform& pose = b.body->m_kinematic ? b.motion->m_graphicsWorldTrans : b.rb->getWorldTransform();
+    if (b.triggersPlaced && pose == b.triggersPose) return;
+    b.triggersPlaced = true;
+    b.triggersPose = pose;
+    aabbsFresh = false;
     for (ColliderSlot* t : b.triggers) {
       if (!t->object) continue;
       t->object->setWorldTransform(pose * t->localToBody);
@@ -608,7 +648,97 @@ struct PhysicsWorld::Impl {
   void PrepareQuery() {
     PushTransforms();
     Sync();
-    world.updateAabbs();
+    // Several queries between two steps share one refresh of the moving objects' boxes.
+    if (!aabbsFresh) world.updateAabbs();
+    aabbsFresh = true;
+  }
+
+  // The closest hit along from -> to, as Bullet's rayTest finds it, but testing shapes (and the
+  // children of compounds) in the order the ray enters their boxes and stopping once the next box
+  // starts beyond the closest hit: a ray down a tower tests the part it hits, not every part
+  // below. `child` is set to the compound child under test while it is tested.
+  void ClosestRayHit(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
+                     int& child) {
+    using Candidate = RayCandidate;
+    std::vector<Candidate>& found = rayCandidates;
+    found.clear();
+    const btVector3 delta = to - from;
+    struct Gather : btBroadphaseRayCallback {
+      btCollisionWorld::RayResultCallback* cb;
+      btVector3 from, delta;
+      std::vector<Candidate>* out;
+      bool process(const btBroadphaseProxy* proxy) override {
+        if (!cb->needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
+        btScalar enter;
+        if (RayEntersBox(from, delta, proxy->m_aabbMin, proxy->m_aabbMax, enter))
+          out->push_back({enter, static_cast<btCollisionObject*>(proxy->m_clientObject), -1});
+        return true;
+      }
+    } gather;
+    gather.cb = &cb;
+    gather.from = from;
+    gather.delta = delta;
+    gather.out = &found;
+    btVector3 dir = delta.normalized();
+    for (int k = 0; k < 3; ++k) {
+      gather.m_rayDirectionInverse[k] = dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
+      gather.m_signs[k] = gather.m_rayDirectionInverse[k] < 0;
+    }
+    gather.m_lambda_max = dir.dot(delta);
+    broadphase.rayTest(from, to, gather);
+
+    // Compounds are opened up: their children compete with everything else by their own boxes.
+    const size_t wholeObjects = found.size();
+    for (size_t i = 0; i < wholeObjects; ++i) {
+      const btCollisionObject* o = found[i].object;
+      if (!o->getCollisionShape()->isCompound()) continue;
+      const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+      const btTransform& pose = o->getWorldTransform();
+      if (const btDbvt* tree = compound->getDynamicAabbTree()) {
+        // The tree holds the children's boxes in the compound's frame: walk it with the ray there.
+        struct Leaves : btDbvt::ICollide {
+          btVector3 from, delta;
+          btCollisionObject* object;
+          std::vector<Candidate>* out;
+          void Process(const btDbvtNode* leaf) override {
+            btScalar enter;
+            if (RayEntersBox(from, delta, leaf->volume.Mins(), leaf->volume.Maxs(), enter))
+              out->push_back({enter, object, leaf->dataAsInt});
+          }
+        } leaves;
+        leaves.from = pose.invXform(from);
+        leaves.delta = pose.invXform(to) - leaves.from;
+        leaves.object = found[i].object;
+        leaves.out = &found;
+        if (tree->m_root) btDbvt::rayTest(tree->m_root, leaves.from, leaves.from + leaves.delta, leaves);
+      } else {
+        for (int c = 0; c < compound->getNumChildShapes(); ++c) {
+          btVector3 lo, hi;
+          compound->getChildShape(c)->getAabb(pose * compound->getChildTransform(c), lo, hi);
+          btScalar enter;
+          if (RayEntersBox(from, delta, lo, hi, enter)) found.push_back({enter, found[i].object, c});
+        }
+      }
+      found[i].object = nullptr;
+    }
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.enter < b.enter; });
+
+    const btTransform fromT(btQuaternion::getIdentity(), from);
+    const btTransform toT(btQuaternion::getIdentity(), to);
+    for (const Candidate& c : found) {
+      if (!c.object) continue;
+      if (c.enter > cb.m_closestHitFraction) break;
+      child = c.child;
+      if (c.child < 0) {
+        btCollisionWorld::rayTestSingle(fromT, toT, c.object, c.object->getCollisionShape(),
+                                        c.object->getWorldTransform(), cb);
+      } else {
+        const auto* compound = static_cast<const btCompoundShape*>(c.object->getCollisionShape());
+        btCollisionWorld::rayTestSingle(fromT, toT, c.object, compound->getChildShape(c.child),
+                                        c.object->getWorldTransform() * compound->getChildTransform(c.child), cb);
+      }
+      child = -1;
+    }
   }
 
   void FillHit(const btCollisionObject* o, int index, const btVector3& point, const btVector3& normal,
@@ -667,6 +797,7 @@ void PhysicsWorld::FixedStep(float dt) {
   m->PushTransforms();
   m->Sync();
   m->world.stepSimulation(dt, 0, dt);
+  m->aabbsFresh = false;
   m->PullTransforms(dt);
   std::vector<Touch> now = m->CollectTouches();
   std::vector<Event> events = m->DiffTouches(now);
@@ -794,6 +925,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     LayerMask mask;
     bool triggers;
     int index = -1;
+    int child = -1;  // the compound child under test, -1 for a whole object
     btVector3 normal;
     bool needsCollision(btBroadphaseProxy* p) const override {
       const PhysicsProxy* px = ProxyOf(static_cast<btCollisionObject*>(p->m_clientObject));
@@ -802,7 +934,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
       m_closestHitFraction = r.m_hitFraction;
       m_collisionObject = r.m_collisionObject;
-      index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+      index = child >= 0 ? child : (r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1);
       normal = normalInWorldSpace ? r.m_hitNormalLocal
                                   : m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
       return r.m_hitFraction;
@@ -810,7 +942,7 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
   } cb;
   cb.mask = mask;
   cb.triggers = hitTriggers;
-  m->world.rayTest(from, to, cb);
+  m->ClosestRayHit(from, to, cb, cb.child);
   if (!cb.hasHit()) return false;
   m->FillHit(cb.m_collisionObject, cb.index, from.lerp(to, cb.m_closestHitFraction), cb.normal,
              cb.m_closestHitFraction * maxDistance, hit);
