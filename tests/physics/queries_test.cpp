@@ -46,6 +46,45 @@ TEST(Queries, RaycastHitsTheNearestMatchingCollider) {
   }
 }
 
+TEST(Queries, RaycastKeepsLookingWhileANearerHitIsPossible) {
+  // The slab's box starts before the near box, but the ray meets the slab itself further on; the
+  // stack's children (one compound) are hit nearest first, and a removed child is seen through.
+  Rig rig;
+  Object* slab = rig.Box("slab", {0.9f, 0, 3}, {4, 1, 0.1f});
+  slab->GetTransform().SetRotation(glm::angleAxis(glm::radians(-45.0f), Vec3(0, 1, 0)));
+  Object* near = rig.Box("near", {0, 0, 1.8f}, {1, 1, 0.2f});
+  Object* stack = rig.scene.CreateObject("stack");
+  stack->GetTransform().SetPosition({0, 5, 0});
+  stack->AddComponent<eng::RigidBody>()->SetKinematic(true);
+  std::vector<Object*> children;
+  for (float z : {3.0f, 5.0f, 7.0f}) {
+    Object* c = rig.Box("child", {0, 5, z}, {1, 1, 1});
+    c->SetParent(stack, true);
+    children.push_back(c);
+  }
+  rig.Step();
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, Physics::kAllLayers, hit));
+  EXPECT_EQ(hit.object, near);
+  EXPECT_NEAR(hit.distance, 1.7f, 1e-3f);
+  near->SetActive(false);
+  ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, Physics::kAllLayers, hit));
+  EXPECT_EQ(hit.object, slab);
+  EXPECT_GT(hit.distance, 1.7f);
+
+  for (size_t i = 0; i < children.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, 0, 1}, 20, Physics::kAllLayers, hit));
+    EXPECT_EQ(hit.object, children[i]);
+    EXPECT_EQ(hit.collider, children[i]->GetComponent<eng::BoxCollider>());
+    EXPECT_EQ(hit.body, stack->GetComponent<eng::RigidBody>());
+    EXPECT_NEAR(hit.distance, 2.5f + 2.0f * float(i), 1e-3f);
+    children[i]->GetComponent<eng::BoxCollider>()->SetEnabled(false);
+  }
+  EXPECT_FALSE(Physics::Raycast({0, 5, 0}, {0, 0, 1}, 20, Physics::kAllLayers, hit));
+}
+
 TEST(Queries, QueriesSeeTransformsMovedSinceTheLastStep) {
   Rig rig;
   Object* wall = rig.Box("wall", {0, 0, 3}, {1, 1, 1});
