@@ -112,7 +112,10 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
     error = "the tower content (levels, themes, shapes) could not be assembled";
     return false;
   }
-  // The tower turns under the ball: holding drops through whatever part passes below.
+  // The tower turns under the ball: holding drops through whatever part passes below. It turns
+  // as one kinematic body, so physics moves one compound of walls and one of plain parts per
+  // step instead of every part.
+  tower.core->AddComponent<eng::RigidBody>()->SetKinematic(true);
   tower.core->AddComponent<RotateSpin>()->m_speed = kTowerSpin;
   BallScene ball = AssembleBall(scene, ctx.contentDir, tower.managers);
 

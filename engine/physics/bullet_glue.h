@@ -12,6 +12,7 @@ namespace eng {
 class Collider;
 class RigidBody;
 struct BodySlot;
+struct TriggerGroup;
 
 inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
 inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
@@ -28,6 +29,7 @@ struct PhysicsProxy {
   int layer = 0;
   Collider* collider = nullptr;  // the one collider of a static or trigger object, or of a single-shape body
   BodySlot* body = nullptr;      // the rigid body this object belongs to (a trigger on a body included)
+  TriggerGroup* group = nullptr; // a body's triggers of one layer: compound child i is group->members[i]
 };
 
 inline PhysicsProxy* ProxyOf(const btCollisionObject* o) { return static_cast<PhysicsProxy*>(o->getUserPointer()); }
@@ -43,6 +45,22 @@ namespace eng {
 
 class Object;
 
+// A compound whose box comes from the root of its child tree (which Bullet keeps exact as
+// children are added, moved and removed) instead of a walk over every child.
+class FastCompound : public btCompoundShape {
+ public:
+  explicit FastCompound(int initialChildCapacity = 0) : btCompoundShape(true, initialChildCapacity) {}
+  void RefreshBounds() {
+    const btDbvt* tree = getDynamicAabbTree();
+    if (!tree || !tree->m_root) {
+      recalculateLocalAabb();
+      return;
+    }
+    m_localAabbMin = tree->m_root->volume.Mins();
+    m_localAabbMax = tree->m_root->volume.Maxs();
+  }
+};
+
 // A collider's shape as built for Bullet; `shared` keeps data shared between copies alive.
 struct BuiltShape {
   std::unique_ptr<btCollisionShape> shape;
@@ -55,13 +73,28 @@ struct ColliderSlot {
   size_t index = 0;  // position in the world's list
   BuiltShape built;
   Vec3 scale{1};     // absolute world scale applied to the shape
-  // Its own collision object when static or a trigger; null while part of a body's shape.
+  // Its own collision object when static; null while part of a body's shape or trigger group.
   std::unique_ptr<btCollisionObject> object;
   PhysicsProxy proxy;
   BodySlot* body = nullptr;  // the body it moves with
+  TriggerGroup* group = nullptr;  // a trigger on a body: the group it is child `groupIndex` of
+  int groupIndex = -1;
+  int childIndex = -1;  // a solid in its body's compound: the child it is
   btTransform localToBody = btTransform::getIdentity();
   Object* seenParent = nullptr;
   bool dirty = true;  // to be attached (again) before the next step
+};
+
+// The triggers of one layer on a body, as one compound collision object that moves with the
+// body: a turning tower moves one object per step, not one per part.
+struct TriggerGroup {
+  int layer = 0;
+  FastCompound compound;
+  btCollisionObject object;
+  std::vector<ColliderSlot*> members;  // compound child i is members[i]
+  PhysicsProxy proxy;
+  bool inWorld = false;
+  bool boundsDirty = false;  // children changed: the compound's box is recomputed before use
 };
 
 // The world's runtime record of a rigid body in play.
@@ -70,13 +103,21 @@ struct BodySlot {
   size_t index = 0;
   std::unique_ptr<btRigidBody> rb;
   std::unique_ptr<btDefaultMotionState> motion;  // kinematic bodies: Bullet derives their velocity from it
-  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<FastCompound> compound;
   btEmptyShape emptyShape;
   std::vector<ColliderSlot*> solids;  // in creation order; the compound's children in this order
-  std::vector<ColliderSlot*> triggers;
+  std::vector<ColliderSlot*> triggers;  // the members of `groups`
+  std::vector<std::unique_ptr<TriggerGroup>> groups;
   PhysicsProxy proxy;
   bool concaveChild = false;
-  bool inWorld = false;
+  bool inWorld = false;   // rebuilt and in play
+  // In Bullet's world. A dynamic body without solids touches nothing, so it stays out of it (no
+  // box to update, no island to solve) and the world moves it itself: flying debris is free.
+  bool inBullet = false;
+  bool compoundBoundsDirty = false;  // a child moved: the box is refreshed once after the pushes
+  Vec3 seenScale{1};
+  uint32_t scalePass = 0;  // the push pass that last looked at the scale
+  bool scaleChanged = false;
   bool dirty = true;
   uint32_t seenVersion = 0;
   int seenLayer = 0;

@@ -126,6 +126,7 @@ struct PhysicsWorld::Impl {
     const Object* object;
     uint32_t version;
     int layer;
+    uint32_t bodyVersion;  // its body's transform version when `version` was taken
   };
   std::vector<Watch> watches;
   std::vector<std::unique_ptr<BodySlot>> bodies;
@@ -134,6 +135,7 @@ struct PhysicsWorld::Impl {
   std::vector<Ref<Component>> scratchComponents;  // reused by Deliver
   std::vector<RayCandidate> rayCandidates;        // reused by ClosestRayHit
   bool aabbsFresh = false;  // every moving object's box is up to date for queries
+  uint32_t pushPass = 0;
   int callbacks = 0;
 
   Impl() {
@@ -166,11 +168,77 @@ struct PhysicsWorld::Impl {
       world.removeCollisionObject(s.object.get());
       s.object.reset();
     }
+    if (s.group) LeaveGroup(s);
     if (BodySlot* b = s.body) {
       s.body = nullptr;
-      if (std::erase(b->solids, &s)) RebuildBody(*b);
+      if (std::erase(b->solids, &s)) SuspendBody(*b);
       std::erase(b->triggers, &s);
     }
+  }
+
+  // Out of the world until the next Sync rebuilds its shape: a ring losing ten walls rebuilds the
+  // tower's compound once, not ten times.
+  void SuspendBody(BodySlot& b) {
+    if (b.inBullet) world.removeRigidBody(b.rb.get());
+    b.inBullet = b.inWorld = false;
+    b.rb->setCollisionShape(&b.emptyShape);
+    b.compound.reset();
+    b.dirty = dirty = true;
+  }
+
+  TriggerGroup& GroupFor(BodySlot& b, int layer) {
+    for (auto& g : b.groups)
+      if (g->layer == layer) return *g;
+    auto g = std::make_unique<TriggerGroup>();
+    g->layer = layer;
+    g->proxy.trigger = true;
+    g->proxy.body = &b;
+    g->proxy.group = g.get();
+    g->proxy.layer = layer;
+    g->proxy.kind = b.proxy.kind;
+    g->object.setCollisionShape(&g->compound);
+    g->object.setUserPointer(&g->proxy);
+    g->object.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    g->object.forceActivationState(DISABLE_DEACTIVATION);
+    b.groups.push_back(std::move(g));
+    return *b.groups.back();
+  }
+
+  void JoinGroup(BodySlot& b, ColliderSlot& s, int layer) {
+    TriggerGroup& g = GroupFor(b, layer);
+    s.group = &g;
+    s.groupIndex = int(g.members.size());
+    g.members.push_back(&s);
+    g.compound.addChildShape(s.localToBody, s.built.shape.get());
+    g.boundsDirty = true;
+    b.triggersPlaced = false;
+    if (!g.inWorld) {
+      g.object.setWorldTransform(TriggerPose(b));
+      world.addCollisionObject(&g.object, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+      g.inWorld = true;
+    }
+  }
+
+  void LeaveGroup(ColliderSlot& s) {
+    TriggerGroup& g = *s.group;
+    const int i = s.groupIndex;
+    // The compound moves its last child into the gap; the members follow it.
+    g.compound.removeChildShapeByIndex(i);
+    g.members[size_t(i)] = g.members.back();
+    g.members[size_t(i)]->groupIndex = i;
+    g.members.pop_back();
+    s.group = nullptr;
+    s.groupIndex = -1;
+    g.boundsDirty = true;
+    if (g.members.empty() && g.inWorld) {
+      world.removeCollisionObject(&g.object);
+      g.inWorld = false;
+    }
+  }
+
+  // Where a body's triggers are for this step (a kinematic body: its target).
+  static const btTransform& TriggerPose(const BodySlot& b) {
+    return b.body->m_kinematic && b.motion ? b.motion->m_graphicsWorldTrans : b.rb->getWorldTransform();
   }
 
   void Attach(ColliderSlot& s) {
@@ -179,9 +247,9 @@ struct PhysicsWorld::Impl {
     Collider& c = *s.collider;
     Object* obj = c.GetObject();
     s.seenParent = obj->Parent();
-    watches[s.index] = {obj, c.GetTransform().Version(), obj->Layer()};
     BodySlot* body = FindBody(c);
     s.body = body;
+    watches[s.index] = {obj, c.GetTransform().Version(), obj->Layer(), body ? body->body->GetTransform().Version() : 0};
     if (body && !c.IsTrigger()) {
       body->solids.insert(std::upper_bound(body->solids.begin(), body->solids.end(), &s,
                                            [](const ColliderSlot* x, const ColliderSlot* y) {
@@ -193,26 +261,26 @@ struct PhysicsWorld::Impl {
     }
     if (body) {
       body->triggers.push_back(&s);
-      body->triggersPlaced = false;
       s.localToBody = LocalToBody(s, *body);
+      JoinGroup(*body, s, obj->Layer());
+      return;
     }
     s.proxy = {};
     s.proxy.trigger = c.IsTrigger();
     s.proxy.collider = &c;
-    s.proxy.body = body;
     s.proxy.layer = obj->Layer();
-    s.proxy.kind = body ? body->proxy.kind : PhysicsProxy::Kind::Static;
+    s.proxy.kind = PhysicsProxy::Kind::Static;
     s.object = std::make_unique<btCollisionObject>();
     s.object->setCollisionShape(s.built.shape.get());
     s.object->setWorldTransform(ColliderPose(c, c.LocalCenter()));
     s.object->setUserPointer(&s.proxy);
     s.object->setFriction(c.Material().friction);
     s.object->setRestitution(c.Material().bounciness);
-    int flags = body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     s.object->setCollisionFlags(flags);
-    // A sleeping static object keeps its bounding box until we move it; one on a body is awake.
-    s.object->forceActivationState(body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    // A sleeping static object keeps its bounding box until we move it.
+    s.object->forceActivationState(ISLAND_SLEEPING);
     world.addCollisionObject(s.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   }
 
@@ -224,10 +292,8 @@ struct PhysicsWorld::Impl {
     b.dirty = false;
     RigidBody& body = *b.body;
     btRigidBody& rb = *b.rb;
-    if (b.inWorld) {
-      world.removeRigidBody(&rb);
-      b.inWorld = false;
-    }
+    if (b.inBullet) world.removeRigidBody(&rb);
+    b.inBullet = b.inWorld = false;
     b.proxy.kind = body.m_kinematic ? PhysicsProxy::Kind::Kinematic : PhysicsProxy::Kind::Dynamic;
     b.proxy.body = &b;
     b.proxy.layer = b.seenLayer = body.GetObject()->Layer();
@@ -245,15 +311,19 @@ struct PhysicsWorld::Impl {
       shape = b.solids[0]->built.shape.get();
       b.proxy.collider = b.solids[0]->collider;
     } else if (!b.solids.empty()) {
-      b.compound = std::make_unique<btCompoundShape>(true, int(b.solids.size()));
-      for (ColliderSlot* s : b.solids) b.compound->addChildShape(s->localToBody, s->built.shape.get());
+      b.compound = std::make_unique<FastCompound>(int(b.solids.size()));
+      for (ColliderSlot* s : b.solids) {
+        s->childIndex = b.compound->getNumChildShapes();
+        b.compound->addChildShape(s->localToBody, s->built.shape.get());
+      }
       shape = b.compound.get();
     }
+    b.compoundBoundsDirty = false;
     rb.setCollisionShape(shape);
-    for (ColliderSlot* t : b.triggers) {
-      if (t->proxy.kind == b.proxy.kind) continue;
-      t->proxy.kind = b.proxy.kind;
-      if (t->object) Refilter(t->object.get());
+    for (auto& g : b.groups) {
+      if (g->proxy.kind == b.proxy.kind) continue;
+      g->proxy.kind = b.proxy.kind;
+      if (g->inWorld) Refilter(&g->object);
     }
     ApplySettings(b);
     const btTransform pose = BodyPose(body);
@@ -261,8 +331,11 @@ struct PhysicsWorld::Impl {
     rb.setInterpolationWorldTransform(pose);
     if (b.motion) b.motion->setWorldTransform(pose);
     b.seenVersion = body.GetTransform().Version();
-    world.addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     b.inWorld = true;
+    if (body.m_kinematic || !b.solids.empty()) {
+      world.addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+      b.inBullet = true;
+    }
   }
 
   void UpdateMassProps(BodySlot& b) {
@@ -328,8 +401,10 @@ struct PhysicsWorld::Impl {
     aabbsFresh = false;
     for (auto& s : colliders)
       if (s->dirty) Attach(*s);
-    for (auto& b : bodies)
+    for (auto& b : bodies) {
       if (b->dirty) RebuildBody(*b);
+      PlaceTriggers(*b);
+    }
   }
 
   // Drops the collider's pairs silently: a collider out of play gets no Exit.
@@ -372,12 +447,24 @@ struct PhysicsWorld::Impl {
       if (version == w.version && layer == w.layer) continue;
       ColliderSlot& s = *colliders[i];
       if (s.dirty) continue;
-      aabbsFresh = false;
-      w.layer = layer;
       Collider& c = *s.collider;
       Object* obj = c.GetObject();
+      BodySlot* body = s.body && s.body->inWorld && !s.body->dirty ? s.body : nullptr;
+      const uint32_t bodyVersion = body ? body->body->GetTransform().Version() : 0;
+      // Only the body (or something above it) moved: the collider rides along unchanged in the
+      // body's frame. Every change of a transform bumps its own version and all below it once,
+      // so equal steps of both versions mean nothing between the body and the collider changed.
+      if (body && layer == w.layer && obj->Parent() == s.seenParent && version - w.version == bodyVersion - w.bodyVersion &&
+          !BodyScaleChanged(*body)) {
+        w.version = version;
+        w.bodyVersion = bodyVersion;
+        continue;
+      }
+      aabbsFresh = false;
+      w.layer = layer;
       if (version != w.version) {
         w.version = version;
+        w.bodyVersion = bodyVersion;
         if (obj->Parent() != s.seenParent) {
           // Reparented: the collider may belong to another body now.
           Detach(s);
@@ -390,48 +477,58 @@ struct PhysicsWorld::Impl {
           s.scale = scale;
           c.ApplyScale(*s.built.shape, scale);
         }
-        if (s.object && s.body) {
-          s.localToBody = LocalToBody(s, *s.body);  // placed with its body below
-          s.body->triggersPlaced = false;
+        if (TriggerGroup* g = s.group) {
+          const btTransform local = LocalToBody(s, *s.body);
+          if (scaled || !NearlyEqual(local, s.localToBody)) {
+            s.localToBody = local;
+            g->compound.updateChildTransform(s.groupIndex, local, false);
+            g->boundsDirty = true;  // placed with its body below
+          }
         } else if (s.object) {
           s.object->setWorldTransform(ColliderPose(c, c.LocalCenter()));
           world.updateSingleAabb(s.object.get());
-        } else if (BodySlot* b = s.body) {
+        } else if (BodySlot* b = body) {  // (a body being rebuilt places its solids itself)
           const btTransform local = LocalToBody(s, *b);
           if (scaled || !NearlyEqual(local, s.localToBody)) {
             s.localToBody = local;
-            if (b->compound) {
-              const auto it = std::find(b->solids.begin(), b->solids.end(), &s);
-              b->compound->updateChildTransform(int(it - b->solids.begin()), local, false);
-              b->compound->recalculateLocalAabb();
-            }
-            UpdateMassProps(*b);
-            world.updateSingleAabb(b->rb.get());
+            if (b->compound) b->compound->updateChildTransform(s.childIndex, local, false);
+            b->compoundBoundsDirty = true;
           }
         }
       }
       if (s.object && layer != s.proxy.layer) {
         s.proxy.layer = layer;
         Refilter(s.object.get());
+      } else if (s.group && layer != s.group->layer) {
+        Detach(s);  // into the group of its new layer
+        s.dirty = dirty = true;
       }
     }
+    ++pushPass;
     for (auto& bp : bodies) {
       BodySlot& b = *bp;
       if (b.dirty || !b.inWorld) continue;
       RigidBody& body = *b.body;
       btRigidBody& rb = *b.rb;
+      if (b.compoundBoundsDirty) {
+        // Moved solids change the body's shape: its box, and a dynamic body's inertia.
+        b.compoundBoundsDirty = false;
+        if (b.compound) b.compound->RefreshBounds();
+        UpdateMassProps(b);
+        if (b.inBullet) world.updateSingleAabb(&rb);
+      }
       const uint32_t version = body.GetTransform().Version();
       if (version != b.seenVersion || body.m_hasMovePosition || body.m_hasMoveRotation) aabbsFresh = false;
       if (version != b.seenVersion) {
         b.seenVersion = version;
         const btTransform pose = BodyPose(body);
         if (body.m_kinematic) {
-          b.motion->setWorldTransform(pose);
+          MoveKinematic(b, pose);
         } else if (!NearlyEqual(pose, rb.getWorldTransform())) {
           rb.setWorldTransform(pose);
           rb.setInterpolationWorldTransform(pose);
           rb.activate(true);
-          world.updateSingleAabb(&rb);
+          if (b.inBullet) world.updateSingleAabb(&rb);
         }
       }
       if (body.m_hasMovePosition || body.m_hasMoveRotation) {
@@ -439,7 +536,7 @@ struct PhysicsWorld::Impl {
         if (body.m_hasMovePosition) target.setOrigin(ToBt(body.m_movePosition));
         if (body.m_hasMoveRotation) target.setRotation(ToBt(body.m_moveRotation));
         if (body.m_kinematic) {
-          b.motion->setWorldTransform(target);
+          MoveKinematic(b, target);
         } else {
           rb.setWorldTransform(target);
           rb.setInterpolationWorldTransform(target);
@@ -455,18 +552,64 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  // Whether the body's world scale changed since the last push pass that asked (asked at most
+  // once per pass, so every collider of the body sees the same answer in a pass).
+  bool BodyScaleChanged(BodySlot& b) {
+    if (b.scalePass != pushPass + 1) {
+      b.scalePass = pushPass + 1;
+      const Vec3 scale = b.body->GetTransform().LossyScale();
+      b.scaleChanged = scale != b.seenScale;
+      b.seenScale = scale;
+    }
+    return b.scaleChanged;
+  }
+
+  // One step of a dynamic body outside Bullet's world, as Bullet steps a body that touches
+  // nothing: gravity and forces into the velocity after damping, then the same integration.
+  static void StepAlone(btRigidBody& rb, btScalar dt) {
+    if (!rb.isActive()) return;
+    rb.applyGravity();
+    rb.applyDamping(dt);
+    rb.setLinearVelocity(rb.getLinearVelocity() + rb.getTotalForce() * (rb.getInvMass() * dt));
+    rb.setAngularVelocity(rb.getAngularVelocity() + rb.getInvInertiaTensorWorld() * rb.getTotalTorque() * dt);
+    btTransform next;
+    rb.predictIntegratedTransform(dt, next);
+    rb.proceedToTransform(next);
+    rb.clearForces();
+    rb.updateDeactivation(dt);
+    if (rb.wantsSleeping() && rb.getActivationState() != DISABLE_DEACTIVATION) {
+      rb.setActivationState(ISLAND_SLEEPING);
+      rb.setLinearVelocity(btVector3(0, 0, 0));
+      rb.setAngularVelocity(btVector3(0, 0, 0));
+    }
+  }
+
+  void StepBodiesAlone(btScalar dt) {
+    for (auto& b : bodies)
+      if (b->inWorld && !b->inBullet && !b->body->m_kinematic) StepAlone(*b->rb, dt);
+  }
+
+  // A kinematic body is where its target is, for queries as for the step: Bullet derives its
+  // velocity for the step from the pose of the last step, which this leaves alone.
+  static void MoveKinematic(BodySlot& b, const btTransform& target) {
+    b.motion->setWorldTransform(target);
+    b.rb->setWorldTransform(target);
+  }
+
   // Triggers on a body sit where the body is for this step (a kinematic one: its target).
   void PlaceTriggers(BodySlot& b) {
-    if (b.triggers.empty()) return;
-    const btTransform& pose = b.body->m_kinematic ? b.motion->m_graphicsWorldTrans : b.rb->getWorldTransform();
-    if (b.triggersPlaced && pose == b.triggersPose) return;
+    if (b.groups.empty()) return;
+    const btTransform& pose = TriggerPose(b);
+    const bool moved = !b.triggersPlaced || !(pose == b.triggersPose);
     b.triggersPlaced = true;
     b.triggersPose = pose;
-    aabbsFresh = false;
-    for (ColliderSlot* t : b.triggers) {
-      if (!t->object) continue;
-      t->object->setWorldTransform(pose * t->localToBody);
-      world.updateSingleAabb(t->object.get());
+    for (auto& g : b.groups) {
+      if (!g->inWorld || (!moved && !g->boundsDirty)) continue;
+      if (g->boundsDirty) g->compound.RefreshBounds();
+      g->boundsDirty = false;
+      g->object.setWorldTransform(pose);
+      world.updateSingleAabb(&g->object);
+      aabbsFresh = false;
     }
   }
 
@@ -496,6 +639,8 @@ struct PhysicsWorld::Impl {
   Collider* ResolveCollider(const btCollisionObject* o, int index, const btVector3& point) const {
     const PhysicsProxy* p = ProxyOf(o);
     if (!p) return nullptr;
+    if (const TriggerGroup* g = p->group)
+      return index >= 0 && size_t(index) < g->members.size() ? g->members[size_t(index)]->collider : nullptr;
     if (p->collider) return p->collider;
     const BodySlot* b = p->body;
     if (!b || b->solids.empty()) return nullptr;
@@ -776,7 +921,9 @@ PhysicsWorld::~PhysicsWorld() {
     s->collider->m_slot.p = nullptr;
   }
   for (auto& b : m->bodies) {
-    if (b->inWorld) m->world.removeRigidBody(b->rb.get());
+    if (b->inBullet) m->world.removeRigidBody(b->rb.get());
+    for (auto& g : b->groups)
+      if (g->inWorld) m->world.removeCollisionObject(&g->object);
     b->body->m_slot.p = nullptr;
   }
   if (s_instance == this) s_instance = nullptr;
@@ -797,6 +944,7 @@ void PhysicsWorld::FixedStep(float dt) {
   m->PushTransforms();
   m->Sync();
   m->world.stepSimulation(dt, 0, dt);
+  m->StepBodiesAlone(dt);
   m->aabbsFresh = false;
   m->PullTransforms(dt);
   std::vector<Touch> now = m->CollectTouches();
@@ -822,7 +970,7 @@ void PhysicsWorld::AddCollider(Collider* collider) {
   slot->index = m->colliders.size();
   collider->m_slot.p = slot.get();
   m->colliders.push_back(std::move(slot));
-  m->watches.push_back({collider->GetObject(), 0, 0});
+  m->watches.push_back({collider->GetObject(), 0, 0, 0});
   m->dirty = true;
 }
 
@@ -873,19 +1021,22 @@ void PhysicsWorld::RemoveBody(RigidBody* body) {
   if (!b) return;
   body->m_velocity = FromBt(b->rb->getLinearVelocity());
   body->m_angularVelocity = FromBt(b->rb->getAngularVelocity());
-  if (b->inWorld) m->world.removeRigidBody(b->rb.get());
-  b->inWorld = false;
+  if (b->inBullet) m->world.removeRigidBody(b->rb.get());
+  b->inBullet = b->inWorld = false;
   // Its colliders stay in play, now static or under another body.
   for (ColliderSlot* s : b->solids) {
     s->body = nullptr;
     s->dirty = true;
   }
   for (ColliderSlot* s : b->triggers) {
-    if (s->object) m->world.removeCollisionObject(s->object.get());
-    s->object.reset();
+    s->group = nullptr;
+    s->groupIndex = -1;
     s->body = nullptr;
     s->dirty = true;
   }
+  for (auto& g : b->groups)
+    if (g->inWorld) m->world.removeCollisionObject(&g->object);
+  b->groups.clear();
   m->dirty = true;
   body->m_slot.p = nullptr;
   const size_t i = b->index;
@@ -911,8 +1062,11 @@ void PhysicsWorld::BodyChanged(RigidBody* body) {
 void PhysicsWorld::RefilterAll() {
   for (auto& s : m->colliders)
     if (s->object) m->Refilter(s->object.get());
-  for (auto& b : m->bodies)
-    if (b->inWorld) m->Refilter(b->rb.get());
+  for (auto& b : m->bodies) {
+    if (b->inBullet) m->Refilter(b->rb.get());
+    for (auto& g : b->groups)
+      if (g->inWorld) m->Refilter(&g->object);
+  }
 }
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
