@@ -20,6 +20,7 @@ double Now() { return eng::Time::GameTime(); }
 
 void BallMover::Awake() {
   m_rigBody = GetObject()->GetComponent<eng::RigidBody>();
+  if (m_rigBody) m_playConstraints = m_rigBody->Constraints();
   m_fxProc = EffectProc::GetProc(GetObject());
 }
 
@@ -41,6 +42,8 @@ void BallMover::Reset(const eng::Vec3& vPos) {
   m_lastJump = 0;
   LastKillPos = vPos + eng::Vec3(0, m_stepSize, 0);
   if (m_rigBody) {
+    // After a bonus stage the ball was free to roll: back on the tower's line it only drops.
+    m_rigBody->SetConstraints(m_playConstraints);
     m_rigBody->SetUseGravity(false);
     m_rigBody->SetVelocity(eng::Vec3(0));
     m_rigBody->SetPosition(eng::Vec3(0));
@@ -65,7 +68,13 @@ void BallMover::Update() {
     if (m_pressed && now - m_wallTime > AntiWallTime()) Kill();
     return;
   }
-  if (m_pressed) return;
+  if (m_pressed) {
+    // Held, the drop keeps its speed: a wall the ball touched while it was released stays in
+    // touch (no new contact, so no BallWall) and stops the body; once the tower has turned it
+    // away the ball must drop on, not hang in the air.
+    if (m_moveUp) SetBodyVelocity(eng::Vec3(0, -m_velocity, 0));
+    return;
+  }
   Bounce(now);
 }
 

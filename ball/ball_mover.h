@@ -4,6 +4,7 @@
 // grace time to let go. Lives on the ball object beside its RigidBody, EffectProc and Ball.
 // Game resets it at every level start and continue and forwards every press and release.
 #pragma once
+#include <cstdint>
 #include <functional>
 
 #include "engine/core/component.h"
@@ -35,6 +36,7 @@ class BallMover : public eng::Component, public RingBallMover {
   double m_moveTimeStart = -1;
   double m_wallTime = -1;
   eng::Ref<eng::RigidBody> m_rigBody;
+  uint8_t m_playConstraints = 0;  // the body's constraints in play (FallMode frees them; Reset restores)
   eng::Ref<EffectProc> m_fxProc;
   double m_jumpTime = 0;
   double m_lastJump = 0;

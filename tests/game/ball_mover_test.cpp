@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/physics/box_collider.h"
 #include "tests/game/ball_rig.h"
 
 namespace ball_test {
@@ -168,6 +169,38 @@ TEST(BallMoverFall, AfterFallModeNoBounceAndNoDeath) {
   rig.mover->MoveUp(true);
   rig.RunFor(1.0);
   EXPECT_LT(rig.Height(), h0 - 4.0f);  // gravity carries it
+  EXPECT_EQ(rig.crashes, 0);
+}
+
+TEST(BallMoverFall, ResetPutsTheBallBackOnItsLine) {
+  // After a bonus stage the ball rolled freely; the next level must not let contacts push it
+  // off the tower's line.
+  BallRig rig;
+  auto* rb = rig.ball->GetComponent<eng::RigidBody>();
+  const uint8_t inPlay = rb->Constraints();
+  ASSERT_NE(inPlay & eng::RigidBody::kFreezePositionX, 0);
+  rig.mover->FallMode();
+  EXPECT_EQ(rb->Constraints(), eng::RigidBody::kFreezeRotation);
+  rig.mover->Reset();
+  EXPECT_EQ(rb->Constraints(), inPlay);
+  rb->SetVelocity({3, 0, 3});
+  EXPECT_EQ(rb->Velocity(), eng::Vec3(0)) << "no sideways motion once back on the line";
+}
+
+TEST(BallMoverFall, AHeldBallDropsOnOnceWhatStoppedItIsGone) {
+  // A solid under the ball that is no ring wall (as a wall touched before the press is): it
+  // stops the drop; taken away, the held ball drops on at its speed.
+  BallRig rig;
+  eng::Object* block = rig.scene.CreateObject("block");
+  block->GetTransform().SetPosition(eng::Vec3(0, -1.0f, 0));
+  block->AddComponent<eng::BoxCollider>()->SetSize(eng::Vec3(1, 0.2f, 1));
+  rig.mover->MoveUp(true);
+  rig.RunFor(0.5);
+  const float resting = rig.Height();
+  EXPECT_GT(resting, -1.0f) << "stopped on the block";
+  block->SetActive(false);
+  rig.RunFor(0.25);
+  EXPECT_LT(rig.Height(), resting - 0.25f * rig.mover->m_velocity * 0.8f);
   EXPECT_EQ(rig.crashes, 0);
 }
 
