@@ -67,6 +67,14 @@ Autoplay::Look Autoplay::LookDown() const {
 void Autoplay::Press(bool down) {
   if (m_holding == down) return;
   m_holding = down;
+  const double now = eng::Time::GameTime();
+  if (down) {
+    m_pressedAt = now;
+  } else if (m_pressedAt >= 0) {
+    m_aborts = now - m_pressedAt < m_abortSeconds ? m_aborts + 1 : 0;
+    m_waitUntil = now + m_abortWait * float(m_aborts % 5);
+    m_pressedAt = -1;
+  }
   if (m_press) m_press(down);
 }
 
@@ -112,7 +120,7 @@ void Autoplay::Update() {
     return;
   }
   const bool plainBelow = look.what == Below::Plain || look.what == Below::Finish;
-  if (plainBelow && look.distance <= m_pressReach) Press(true);
+  if (plainBelow && look.distance <= m_pressReach && eng::Time::GameTime() >= m_waitUntil) Press(true);
 }
 
 }  // namespace qp

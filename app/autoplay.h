@@ -29,6 +29,11 @@ class Autoplay : public eng::Component {
   float m_pressReach = 0.45f;
 
   bool IsHolding() const { return m_holding; }
+  // Presses let go again within this long count as aborted; after each abort in a row the next
+  // press waits a little longer, so a bounce that keeps meeting the gap as a wall turns in gets
+  // a new timing against the turning tower instead of repeating forever.
+  float m_abortSeconds = 0.25f;
+  float m_abortWait = 0.11f;
 
   enum class Below { Nothing, Plain, Wall, Finish };
   struct Look {
@@ -47,6 +52,9 @@ class Autoplay : public eng::Component {
   // The bonus stage's tap; true while the cup is what the player is looking at.
   bool PourFullCup();
   bool m_holding = false;
+  double m_pressedAt = -1;
+  double m_waitUntil = -1;
+  int m_aborts = 0;
 };
 
 }  // namespace qp
