@@ -135,7 +135,11 @@ KeyValueStore::Health KeyValueStore::OpenAndCheck(std::string& reason) {
   rc = QueryText(m_db, "PRAGMA journal_mode=WAL", text);
   if (rc != SQLITE_OK) return fail(rc, "cannot switch to the write-ahead log");
   if (text != "wal") return fail(SQLITE_CANTOPEN, "write-ahead log unavailable");
-  rc = QueryText(m_db, "PRAGMA synchronous=FULL", text);
+  // In WAL mode NORMAL syncs only at checkpoints: a commit is in the log file (the kernel's copy
+  // of it) when it returns, which a killed process cannot undo; only an OS crash or a power cut
+  // may lose the last commits. FULL would sync every commit, and a sync costs from 0.3 ms to
+  // hundreds of ms on a busy disk, inside whatever frame made the write.
+  rc = QueryText(m_db, "PRAGMA synchronous=NORMAL", text);
   if (rc != SQLITE_OK) return fail(rc, "cannot set synchronous mode");
   if (tables.empty()) {
     rc = sqlite3_exec(m_db, kCreateSchema, nullptr, nullptr, nullptr);
@@ -250,8 +254,8 @@ bool KeyValueStore::Set(const std::string& key, const Value& value) {
   if (auto* i = std::get_if<int32_t>(&value)) sqlite3_bind_int(statement, 2, *i);
   if (auto* f = std::get_if<float>(&value)) sqlite3_bind_double(statement, 2, double(*f));
   if (auto* s = std::get_if<std::string>(&value)) sqlite3_bind_text(statement, 2, s->data(), int(s->size()), SQLITE_STATIC);
-  // Outside an explicit transaction the statement is its own transaction: committed (and, with
-  // synchronous=FULL, synced to the write-ahead log) when step returns DONE.
+  // Outside an explicit transaction the statement is its own transaction: committed (written to
+  // the write-ahead log) when step returns DONE.
   int rc = sqlite3_step(statement);
   Reset(statement);
   if (rc != SQLITE_DONE) {

@@ -1,7 +1,8 @@
 // The persisted key/value store of the player's progress: one SQLite file in the data folder.
 // The app opens one instance at start-up and keeps it until exit; the game reaches it through
 // its progress class. Every Set/Delete is a committed transaction before it returns, so a killed
-// process loses nothing; a damaged file is moved aside and a fresh store starts instead.
+// process loses nothing (an OS crash or power cut may lose the last few: the log is synced at
+// checkpoints, not per write); a damaged file is moved aside and a fresh store starts instead.
 // Main thread only.
 #pragma once
 #include <cstdint>
