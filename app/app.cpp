@@ -204,9 +204,10 @@ int App::Run(const Options& options) {
 void App::ReportSlowFrame(int frame) const {
   const eng::MainLoop::Phases& p = m_loop->LastPhases();
   std::fprintf(stderr,
-               "slow frame %d t=%.3f sim=%.3f ms: begin %.3f physics %.3f (%d steps) fixed %.3f update %.3f "
+               "slow frame %d t=%.3f sim=%.3f ms cpu=%.3f ms: begin %.3f physics %.3f (%d steps) fixed %.3f update %.3f "
                "delayed %.3f after %.3f late %.3f end %.3f objects %zu\n",
-               frame, eng::Time::GameTime(), m_loop->LastSimulationSeconds() * 1000.0, p.begin * 1000.0,
+               frame, eng::Time::GameTime(), m_loop->LastSimulationSeconds() * 1000.0,
+               m_loop->LastSimulationCpuSeconds() * 1000.0, p.begin * 1000.0,
                p.physics * 1000.0, m_loop->LastFixedSteps(), p.fixed * 1000.0, p.update * 1000.0, p.delayed * 1000.0,
                p.after * 1000.0, p.late * 1000.0, p.end * 1000.0, m_scene->ObjectCount());
 }
@@ -230,8 +231,9 @@ void App::Loop() {
     }
     m_loop->Frame(dt);
     ++frame;
-    m_stats.AddFrame(m_loop->LastSimulationSeconds(), m_engine->Render().LastFrameDrawCalls());
-    if (m_options.slowFrameMs >= 0 && m_loop->LastSimulationSeconds() * 1000.0 > m_options.slowFrameMs)
+    m_stats.AddFrame(m_loop->LastSimulationSeconds(), m_loop->LastSimulationCpuSeconds(),
+                     m_engine->Render().LastFrameDrawCalls());
+    if (m_options.slowFrameMs >= 0 && m_loop->LastSimulationCpuSeconds() * 1000.0 > m_options.slowFrameMs)
       ReportSlowFrame(frame);
     if (!m_options.screenshot.empty() && frame == m_options.frames) {
       if (!m_engine->Render().SaveScreenshot(m_options.screenshot))

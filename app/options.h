@@ -31,7 +31,7 @@ struct Options {
   std::string deviceModel = "desktop";
   bool autoplay = false;
   bool stats = false;
-  double slowFrameMs = -1;    // >= 0: report every frame whose simulation took longer, on stderr
+  double slowFrameMs = -1;    // >= 0: report every frame whose simulation took more CPU ms, on stderr
   double frameDt = 1.0 / 60.0;
   std::string screenshot;     // write this PNG at frame `frames` and exit
   int frames = 1;

@@ -8,7 +8,9 @@ namespace qp {
 
 class RunStats {
  public:
-  void AddFrame(double simulationSeconds, int drawCalls);
+  // Wall and thread-CPU seconds of the frame's simulation (the CPU figure leaves out the time the
+  // machine ran other processes, for figures taken on a busy machine).
+  void AddFrame(double simulationSeconds, double simulationCpuSeconds, int drawCalls);
   void SetPeakObjects(size_t n) { m_peakObjects = n; }
   void SetQualityLevel(int level) { m_quality = level; }
   // One JSON line.
@@ -16,6 +18,7 @@ class RunStats {
 
  private:
   std::vector<float> m_simMs;
+  std::vector<float> m_simCpuMs;
   double m_drawCallsSum = 0;
   size_t m_peakObjects = 0;
   int m_quality = -1;

@@ -2,11 +2,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "engine/core/main_queue.h"
 #include "engine/core/time.h"
 
 namespace eng {
+
+namespace {
+
+// Seconds of CPU time of the calling thread; a negative value where there is no such clock.
+double ThreadCpuSeconds() {
+#if defined(CLOCK_THREAD_CPUTIME_ID) && !defined(__EMSCRIPTEN__)
+  timespec ts;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0) return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+#endif
+  return -1;
+}
+
+}  // namespace
 
 MainLoop::MainLoop(Scene& scene) : m_scene(scene) { s_instance = this; }
 
@@ -21,6 +35,7 @@ void MainLoop::Frame(float dt) {
   using Clock = std::chrono::steady_clock;
   auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
   m_phases = {};
+  const double cpuStart = ThreadCpuSeconds();
   const auto start = Clock::now();
   Time::Advance(dt);
   MainQueue::RunPending();
@@ -62,14 +77,19 @@ void MainLoop::Frame(float dt) {
   m_phases.after = seconds(mark, next);
   m_scene.RunLateUpdate();
   const auto beforeRender = Clock::now();
+  const double cpuBeforeRender = ThreadCpuSeconds();
   m_phases.late = seconds(next, beforeRender);
   for (System* s : m_systems) s->Render();
+  const double cpuAfterRender = ThreadCpuSeconds();
   const auto afterRender = Clock::now();
   m_scene.EndFrame();
   for (System* s : m_systems) s->EndFrame();
   const auto end = Clock::now();
+  const double cpuEnd = ThreadCpuSeconds();
   m_phases.end = seconds(afterRender, end);
   m_lastSimulationSeconds = seconds(start, beforeRender) + seconds(afterRender, end);
+  m_lastSimulationCpuSeconds =
+      cpuStart < 0 ? m_lastSimulationSeconds : (cpuBeforeRender - cpuStart) + (cpuEnd - cpuAfterRender);
 }
 
 }  // namespace eng

@@ -49,6 +49,9 @@ class MainLoop {
     double end = 0;      // end-of-frame destruction and systems' EndFrame
   };
   const Phases& LastPhases() const { return m_phases; }
+  // CPU seconds this thread spent on the last frame's simulation: the wall figure less the time
+  // the machine ran something else (the wall figure where the platform has no thread clock).
+  double LastSimulationCpuSeconds() const { return m_lastSimulationCpuSeconds; }
   Scene& GetScene() { return m_scene; }
 
   static constexpr int kMaxFixedStepsPerFrame = 8;
@@ -60,6 +63,7 @@ class MainLoop {
   int m_targetFrameRate = 60;
   int m_lastFixedSteps = 0;
   double m_lastSimulationSeconds = 0;
+  double m_lastSimulationCpuSeconds = 0;
   Phases m_phases;
   static inline MainLoop* s_instance = nullptr;
 };
