@@ -1,5 +1,6 @@
 // Rigid bodies: gravity and velocities drive the Transform, constraints hold, child colliders
-// move with their body as one compound, and a freed part keeps flying without colliders.
+// move with their body as one compound (its triggers as another), and a freed part keeps flying
+// without colliders, stepped outside Bullet as Bullet would step it.
 #include <gtest/gtest.h>
 
 #include "engine/physics/convex_hull_collider.h"
@@ -164,3 +165,110 @@ TEST(Bodies, KinematicFlagHoldsTheBodyUntilItIsDynamicAgain) {
 }
 
 }  // namespace
+
+namespace turning {
+
+// Six trigger parts in a ring on a kinematic body (as the tower's plain parts on its turning
+// core): they move as one, and each reports for itself.
+struct TurningRing {
+  explicit TurningRing(Rig& rig) {
+    core = rig.scene.CreateObject("core");
+    core->AddComponent<RigidBody>()->SetKinematic(true);
+    for (int k = 0; k < 6; ++k) {
+      Object* part = rig.scene.CreateObject("part", core);
+      const float a = glm::radians(60.0f * float(k));
+      part->GetTransform().SetLocalPosition({2 * std::cos(a), 0, -2 * std::sin(a)});
+      part->GetTransform().SetLocalRotation(glm::angleAxis(a, Vec3(0, 1, 0)));
+      auto* box = part->AddComponent<eng::BoxCollider>();
+      box->SetSize({1, 0.2f, 1});
+      box->SetTrigger(true);
+      logs.push_back(part->AddComponent<Recorder>());
+      parts.push_back(part);
+    }
+  }
+  // A kinematic ball pushed down through the ring at x = 2, over part 0 when the ring is not turned.
+  int EntersOfADrop(Rig& rig) {
+    Object* ball = rig.Ball("ball", {2, 1, 0}, 0.2f, /*kinematic=*/true);
+    auto* rb = ball->GetComponent<RigidBody>();
+    for (int i = 0; i < 20; ++i) {
+      rb->MovePosition({2, 1 - 0.1f * float(i + 1), 0});
+      rig.Step();
+    }
+    ball->SetActive(false);
+    rig.scene.Destroy(ball);
+    rig.Step();
+    int total = 0;
+    for (Recorder* r : logs) total += r->triggerEnter;
+    return total;
+  }
+  Object* core = nullptr;
+  std::vector<Object*> parts;
+  std::vector<Recorder*> logs;
+};
+
+TEST(Bodies, TriggersOnATurningBodyMoveAsOneAndEachReportsItself) {
+  Rig rig;
+  TurningRing ring(rig);
+  rig.Step();
+  const int objectsBefore = rig.world.GetStats().collisionObjects;
+  EXPECT_LE(objectsBefore, 2) << "the body and one object for all six triggers";
+
+  EXPECT_EQ(ring.EntersOfADrop(rig), 1);
+  EXPECT_EQ(ring.logs[0]->triggerEnter, 1);
+
+  // Turned by 120 degrees, part k sits at 60 k + 120 degrees: part 4 is on the ball's line.
+  ring.core->GetTransform().SetRotation(glm::angleAxis(glm::radians(120.0f), Vec3(0, 1, 0)));
+  EXPECT_EQ(ring.EntersOfADrop(rig), 2);
+  EXPECT_EQ(ring.logs[4]->triggerEnter, 1);
+
+  eng::RaycastHit hit;
+  ASSERT_TRUE(eng::Physics::Raycast({2, 2, 0}, {0, -1, 0}, 5, eng::Physics::kAllLayers, hit, true));
+  EXPECT_EQ(hit.object, ring.parts[4]);
+  EXPECT_EQ(hit.body, ring.core->GetComponent<RigidBody>());
+
+  // A part on another layer leaves the shared object; one that stops colliding is silent.
+  const int quiet = eng::Physics::AddLayer("Quiet");
+  eng::Physics::SetLayerCollision(quiet, eng::Physics::kDefaultLayer, false);
+  ring.parts[4]->SetLayer(quiet);
+  EXPECT_EQ(ring.EntersOfADrop(rig), 2) << "the quiet part under the ball reports nothing";
+  EXPECT_FALSE(eng::Physics::Raycast({2, 2, 0}, {0, -1, 0}, 5, 1u << eng::Physics::kDefaultLayer, hit, true));
+  ring.parts[4]->SetLayer(eng::Physics::kDefaultLayer);
+  ring.parts[4]->GetComponent<eng::BoxCollider>()->SetEnabled(false);
+  EXPECT_EQ(ring.EntersOfADrop(rig), 2) << "a disabled part reports nothing";
+  ring.parts[4]->GetComponent<eng::BoxCollider>()->SetEnabled(true);
+  EXPECT_EQ(ring.EntersOfADrop(rig), 3);
+  EXPECT_EQ(ring.logs[4]->triggerEnter, 2);
+}
+
+}  // namespace turning
+
+TEST(Bodies, ABodyWithoutCollidersFallsAsBulletWouldAndSleepsWhenStill) {
+  Rig rig;
+  Object* chip = rig.scene.CreateObject("chip");
+  auto* rb = chip->AddComponent<RigidBody>();
+  rb->SetDrag(0);
+  Object* still = rig.scene.CreateObject("still");
+  auto* stillBody = still->AddComponent<RigidBody>();
+  stillBody->SetUseGravity(false);
+  rig.Step();
+  const double start = eng::Time::GameTime();
+  int steps = 0;
+  while (eng::Time::GameTime() - start < 1.0 - 1e-6) {
+    rig.Step();
+    ++steps;
+  }
+  // Semi-implicit Euler at 0.02 s: y after n steps is -g dt^2 n (n + 1) / 2, plus the first step.
+  const float dt = eng::Time::kFixedDeltaTime;
+  const float n = float(steps + 1);
+  EXPECT_NEAR(chip->GetTransform().Position().y, -9.81f * dt * dt * n * (n + 1) / 2, 0.02f);
+  EXPECT_NEAR(rb->Velocity().y, -9.81f * dt * n, 0.02f);
+  EXPECT_EQ(rig.world.GetStats().bodies, 2);
+  EXPECT_EQ(rig.world.GetStats().collisionObjects, 0) << "neither touches anything";
+
+  rig.Frames(180);
+  EXPECT_TRUE(stillBody->IsSleeping()) << "still for more than two seconds";
+  EXPECT_FALSE(rb->IsSleeping());
+  stillBody->SetVelocity({1, 0, 0});
+  rig.Frames(60);
+  EXPECT_NEAR(still->GetTransform().Position().x, 1, 0.05f);
+}
