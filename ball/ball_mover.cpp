@@ -68,13 +68,7 @@ void BallMover::Update() {
     if (m_pressed && now - m_wallTime > AntiWallTime()) Kill();
     return;
   }
-  if (m_pressed) {
-    // Held, the drop keeps its speed: a wall the ball touched while it was released stays in
-    // touch (no new contact, so no BallWall) and stops the body; once the tower has turned it
-    // away the ball must drop on, not hang in the air.
-    if (m_moveUp) SetBodyVelocity(eng::Vec3(0, -m_velocity, 0));
-    return;
-  }
+  if (m_pressed) return;
   Bounce(now);
 }
 
