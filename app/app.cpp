@@ -14,6 +14,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
+#include "engine/platform/frame_loop.h"
 #include "engine/render/render_quality.h"
 
 namespace qp {
@@ -219,8 +220,11 @@ void App::Loop() {
   const bool headless = m_engine->Headless();
   const bool timed = headless || m_options.secondsGiven;
   int frame = 0;
-  while (!m_harness->QuitRequested() && !m_engine->Window().QuitRequested()) {
-    if (timed && eng::Time::GameTime() + 1e-9 >= m_options.seconds) break;
+  // In the browser RunFrames never returns: the page's animation frames call this lambda, and
+  // the locals it uses stay where they are.
+  eng::RunFrames([&] {
+    if (m_harness->QuitRequested() || m_engine->Window().QuitRequested()) return false;
+    if (timed && eng::Time::GameTime() + 1e-9 >= m_options.seconds) return false;
     float dt = float(m_options.frameDt);
     if (!headless) {
       const auto now = Clock::now();
@@ -238,10 +242,11 @@ void App::Loop() {
     if (!m_options.screenshot.empty() && frame == m_options.frames) {
       if (!m_engine->Render().SaveScreenshot(m_options.screenshot))
         std::fprintf(stderr, "quarrypop: could not write the screenshot %s\n", m_options.screenshot.c_str());
-      break;
+      return false;
     }
     m_engine->Present();
-  }
+    return true;
+  });
   if (m_options.stats) {
     m_stats.SetPeakObjects(m_scene->PeakObjectCount());
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the system packages of tools/packages.txt (apt-get; through sudo when not root).
+# Installs the system packages of tools/packages.txt, or of the list given as the argument
+# (apt-get; through sudo when not root).
 # Skips apt entirely when every package is already installed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-mapfile -t pkgs < <(grep -v '^\s*#' "$here/packages.txt" | grep -v '^\s*$')
+list="${1:-$here/packages.txt}"
+mapfile -t pkgs < <(grep -v '^\s*#' "$list" | grep -v '^\s*$')
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -5,6 +5,18 @@
 
 #include "engine/core/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_js.h>
+// The language the browser's user reads, as BCP 47 ("pt-BR", "zh-Hant-TW").
+EM_JS(char*, qp_browser_language, (), {
+  var tag = (typeof navigator !== "undefined" && navigator.language) || "";
+  var size = lengthBytesUTF8(tag) + 1;
+  var text = _malloc(size);
+  stringToUTF8(tag, text, size);
+  return text;
+});
+#endif
+
 namespace eng {
 namespace {
 
@@ -28,7 +40,13 @@ DeviceInfo& DeviceInfo::Instance() {
 }
 
 void DeviceInfo::LoadFromEnvironment() {
+#ifdef __EMSCRIPTEN__
+  char* tag = qp_browser_language();
+  SetLocale(tag);
+  std::free(tag);
+#else
   SetLocale(MessagesLocaleFromEnvironment([](const char* name) { return std::getenv(name); }));
+#endif
 }
 
 void DeviceInfo::SetLanguage(SystemLanguage language) { m_language = language; }

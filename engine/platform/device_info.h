@@ -14,7 +14,8 @@ class DeviceInfo {
  public:
   static DeviceInfo& Instance();
 
-  // Reads the language from LC_ALL / LC_MESSAGES / LANG / LANGUAGE (see system_language.h).
+  // Reads the language from LC_ALL / LC_MESSAGES / LANG / LANGUAGE (see system_language.h);
+  // in the browser, from navigator.language.
   void LoadFromEnvironment();
 
   SystemLanguage Language() const { return m_language; }

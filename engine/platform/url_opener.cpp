@@ -1,15 +1,10 @@
 #include "engine/platform/url_opener.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "engine/core/log.h"
-
-extern char** environ;
 
 namespace eng {
 namespace {
@@ -64,8 +59,6 @@ UrlOpener& UrlOpener::Instance() {
   return opener;
 }
 
-UrlOpener::~UrlOpener() { ReapFinished(); }
-
 bool UrlOpener::IsAllowed(std::string_view address) {
   if (address.empty() || address.size() > kMaxAddressLength) return false;
   if (!std::all_of(address.begin(), address.end(), [](char c) { return IsAddressChar(static_cast<unsigned char>(c)); }))
@@ -93,30 +86,6 @@ bool UrlOpener::Open(std::string_view address) {
   }
   if (m_observer) m_observer(text, opened);
   return opened;
-}
-
-bool UrlOpener::Spawn(const std::string& address) {
-  ReapFinished();
-  std::string program = m_program;
-  std::string argument = address;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    LogWarning("url", "could not start " + program + ": " + std::strerror(rc));
-    return false;
-  }
-  m_children.push_back(pid);
-  return true;
-}
-
-void UrlOpener::ReapFinished() {
-  std::erase_if(m_children, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
-}
-
-void UrlOpener::WaitForChildren() {
-  for (pid_t pid : m_children) waitpid(pid, nullptr, 0);
-  m_children.clear();
 }
 
 }  // namespace eng

@@ -1,7 +1,8 @@
 // Opens web addresses in the user's browser: only well-formed http:// and https:// addresses
 // (a host, no spaces, no control or non-ASCII characters); anything else is refused with one
 // log line. On desktops it starts xdg-open with the address as its single argument, through
-// posix_spawnp and never a shell. Record mode (headless) opens nothing and keeps the list.
+// posix_spawnp and never a shell (url_spawn.cpp); in the browser it opens a new tab
+// (web_url_opener.cpp). Record mode (headless) opens nothing and keeps the list.
 // One instance for the app; every request is reported to the observer (the harness's trace).
 #pragma once
 #include <functional>

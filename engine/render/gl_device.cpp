@@ -1,6 +1,10 @@
 #include "engine/render/gl_device.h"
 
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>  // WebGL2, which is OpenGL ES 3.0
+#else
 #include <epoxy/gl.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -116,8 +120,13 @@ struct GlDevice::State {
 };
 
 GlDevice::GlDevice() : m(std::make_unique<State>()) {
+#ifdef __EMSCRIPTEN__
+  m->es = true;
+  const int version = 30;
+#else
   m->es = !epoxy_is_desktop_gl();
   const int version = epoxy_gl_version();
+#endif
   if ((m->es && version < 30) || (!m->es && version < 33)) {
     LogError("render", "OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10) +
                            " is too old: need 3.3 core (or ES 3.0)");

@@ -22,27 +22,10 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
-  for (size_t i = 0; prefix[i]; ++i) {
-    if (i >= text.size()) return false;
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
-struct Http::Request {
-  enum class Method { Get, Head, Post };
-  Method method = Method::Get;
-  std::string url;
-  std::string body;  // sent with a Post
-  std::string contentType;
-  long timeoutMs = 0;
-  BodyCallback done;
-
+struct Http::Request : Ask {
+  explicit Request(Ask ask) : Ask(std::move(ask)) {}
   std::string answer;
   bool tooLarge = false;
   CURL* easy = nullptr;
@@ -121,8 +104,8 @@ class Http::Worker {
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::Write);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &request);
-    if (request.method == Request::Method::Head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    if (request.method == Request::Method::Post) {
+    if (request.method == Method::Head) curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    if (request.method == Method::Post) {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
       request.headers = curl_slist_append(nullptr, ("Content-Type: " + request.contentType).c_str());
@@ -186,60 +169,8 @@ Http::Http() : m_worker(std::make_unique<Worker>()) {}
 
 Http::~Http() = default;
 
-void Http::Get(const std::string& url, double timeoutSeconds, BodyCallback done) {
-  auto request = std::make_unique<Request>();
-  request->url = url;
-  request->timeoutMs = long(timeoutSeconds * 1000.0);
-  request->done = std::move(done);
-  Submit(std::move(request));
-}
+void Http::Start(Ask ask) { m_worker->Add(std::make_unique<Request>(std::move(ask))); }
 
-void Http::Head(const std::string& url, double timeoutSeconds, StatusCallback done) {
-  auto request = std::make_unique<Request>();
-  request->method = Request::Method::Head;
-  request->url = url;
-  request->timeoutMs = long(timeoutSeconds * 1000.0);
-  request->done = [done = std::move(done)](int status, std::string) {
-    if (done) done(status);
-  };
-  Submit(std::move(request));
-}
-
-void Http::Post(const std::string& url, std::string body, const std::string& contentType, double timeoutSeconds,
-                BodyCallback done) {
-  auto request = std::make_unique<Request>();
-  request->method = Request::Method::Post;
-  request->url = url;
-  request->body = std::move(body);
-  request->contentType = contentType;
-  request->timeoutMs = long(timeoutSeconds * 1000.0);
-  request->done = std::move(done);
-  Submit(std::move(request));
-}
-
-void Http::Submit(std::unique_ptr<Request> request) {
-  ENG_ASSERT(request->timeoutMs > 0, "give every HTTP request a timeout above zero seconds");
-  if (!IsHttpUrl(request->url)) {
-    m_worker->Deliver(std::move(request), 0);
-    return;
-  }
-  m_worker->Add(std::move(request));
-}
-
-bool Http::IsHttpUrl(const std::string& url) {
-  if (StartsWithIgnoringCase(url, "http://")) return url.size() > 7;
-  if (StartsWithIgnoringCase(url, "https://")) return url.size() > 8;
-  return false;
-}
-
-std::string Http::Redacted(const std::string& url) {
-  std::string cut = url.substr(0, url.find_first_of("?#"));
-  size_t scheme = cut.find("://");
-  size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
-  size_t hostEnd = cut.find('/', hostStart);
-  size_t at = cut.rfind('@', hostEnd == std::string::npos ? cut.size() : hostEnd);
-  if (at != std::string::npos && at >= hostStart) cut.erase(hostStart, at + 1 - hostStart);
-  return cut;
-}
+void Http::Refuse(Ask ask) { m_worker->Deliver(std::make_unique<Request>(std::move(ask)), 0); }
 
 }  // namespace eng

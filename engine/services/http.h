@@ -1,6 +1,7 @@
 // Asynchronous HTTP client of the outside services (remote configuration, connectivity probe,
-// event upload). Requests run on one worker thread owned by this object; every completion is
-// posted to the main loop (MainQueue) and runs there. Redirects are not followed; status 0 means
+// event upload). On desktops requests run on one worker thread owned by this object (curl), in
+// the browser on its fetch; every completion is posted to the main loop (MainQueue) and runs
+// there. Redirects are not followed; status 0 means
 // no answer. Destroying the client cancels what is in flight and drops undelivered completions.
 #pragma once
 #include <functional>
@@ -30,9 +31,23 @@ class Http {
   static std::string Redacted(const std::string& url);
 
  private:
+  enum class Method { Get, Head, Post };
+  // What a request asks for; each backend's Request adds its transfer state to it.
+  struct Ask {
+    Method method = Method::Get;
+    std::string url;
+    std::string body;  // sent with a Post
+    std::string contentType;
+    long timeoutMs = 0;
+    BodyCallback done;
+  };
   struct Request;
   class Worker;
-  void Submit(std::unique_ptr<Request> request);
+  void Submit(Ask ask);
+  // The backend's (curl on desktops, fetch in the browser): Start runs the request, Refuse
+  // answers 0 without one; both post the completion to the main loop.
+  void Start(Ask ask);
+  void Refuse(Ask ask);
 
   std::unique_ptr<Worker> m_worker;
 };

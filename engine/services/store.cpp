@@ -261,6 +261,7 @@ bool KeyValueStore::Set(const std::string& key, const Value& value) {
     LogWarning(kTag, "write of \"" + key + "\" failed: " + sqlite3_errmsg(m_db));
     return false;
   }
+  if (s_commitHook) s_commitHook();
   if (m_observer) m_observer(key, value);
   return true;
 }
@@ -276,6 +277,7 @@ bool KeyValueStore::Delete(const std::string& key) {
     return false;
   }
   if (sqlite3_changes(m_db) == 0) return false;
+  if (s_commitHook) s_commitHook();
   if (m_observer) m_observer(key, std::nullopt);
   return true;
 }

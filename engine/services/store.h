@@ -56,6 +56,9 @@ class KeyValueStore {
   std::vector<std::string> Keys() const;
 
   void SetObserver(Observer observer) { m_observer = std::move(observer); }
+  // Called after every committed write or deletion of any store, before its observer: the
+  // browser build writes its in-memory file system back to IndexedDB there.
+  static void SetCommitHook(std::function<void()> hook) { s_commitHook = std::move(hook); }
 
  private:
   enum class Health { Good, Damaged, Unavailable };
@@ -73,6 +76,7 @@ class KeyValueStore {
   sqlite3_stmt* m_delete = nullptr;
   sqlite3_stmt* m_keys = nullptr;
   Observer m_observer;
+  static inline std::function<void()> s_commitHook;
 };
 
 }  // namespace eng

@@ -114,6 +114,25 @@ TEST_F(StoreTest, ObserverHearsEachCommittedWriteAndRealDeletion) {
   EXPECT_EQ(m_store.Keys(), std::vector<std::string>{"b"});
 }
 
+TEST_F(StoreTest, CommitHookRunsOnceEachChangeIsInTheFileAndNotForFailedWrites) {
+  ASSERT_TRUE(m_store.Open(Path()));
+  KeyValueStore reader;  // a second connection sees only what is committed to the file
+  ASSERT_TRUE(reader.Open(Path()));
+  std::vector<std::vector<std::string>> seen;
+  KeyValueStore::SetCommitHook([&] { seen.push_back(reader.Keys()); });
+  m_store.Set("a", int32_t(1));
+  m_store.Set("b", 2.5f);
+  EXPECT_TRUE(m_store.Delete("a"));
+  EXPECT_FALSE(m_store.Delete("a"));
+  {
+    svctest::LogCapture quiet;
+    EXPECT_FALSE(m_store.Set("nan", std::numeric_limits<float>::quiet_NaN()));
+  }
+  KeyValueStore::SetCommitHook(nullptr);
+  m_store.Set("c", "after");
+  EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"a"}, {"a", "b"}, {"b"}}));
+}
+
 TEST_F(StoreTest, ValueWrittenRightBeforeSigkillIsReadableAfterwards) {
   constexpr int kWrites = 20;
   pid_t child = fork();

@@ -1,0 +1,10 @@
+#include "engine/platform/frame_loop.h"
+
+namespace eng {
+
+void RunFrames(std::function<bool()> frame) {
+  while (frame()) {
+  }
+}
+
+}  // namespace eng

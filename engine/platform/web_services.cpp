@@ -1,0 +1,28 @@
+// Vibration and the persisted data folder, through the page's JavaScript.
+#include <emscripten/em_js.h>
+
+#include "engine/platform/browser_services.h"
+
+// navigator.vibrate exists on most phones' browsers and on no desktop Safari; pulses in ms.
+EM_JS(void, qp_vibrate, (int ms), {
+  if (typeof navigator !== "undefined" && navigator.vibrate) navigator.vibrate(ms);
+});
+
+// web/pre.js owns the mount and the write-back (it coalesces overlapping writes).
+EM_JS(void, qp_persist_data, (), {
+  if (Module["qpPersistData"]) Module["qpPersistData"]();
+});
+
+namespace eng {
+
+void VibrationHaptics::Vibrate(HapticKind kind) {
+  switch (kind) {
+    case HapticKind::Light: qp_vibrate(10); break;
+    case HapticKind::Medium: qp_vibrate(20); break;
+    case HapticKind::Heavy: qp_vibrate(40); break;
+  }
+}
+
+void PersistDataFolder() { qp_persist_data(); }
+
+}  // namespace eng

@@ -1,0 +1,58 @@
+# The libraries of the browser build, under the names the native build gets from
+# find_package / pkg_check_modules, so the module definitions read the same in both builds.
+# Bullet, SQLite, FreeType, HarfBuzz and FriBiDi come from web/build-deps.sh's prefix; OpenAL,
+# WebGL2, fetch and the html5 API are Emscripten's own; the header-only libraries are linked
+# into the prefix from the machine's Debian packages.
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "QP_WEB needs Emscripten's toolchain: emcmake cmake -DQP_WEB=ON ...")
+endif()
+
+set(QP_WEB_PREFIX "${PROJECT_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "prefix of web/build-deps.sh")
+if(NOT EXISTS "${QP_WEB_PREFIX}/lib/libsqlite3.a")
+  message(FATAL_ERROR "no browser libraries in ${QP_WEB_PREFIX}: run web/build-deps.sh first")
+endif()
+
+# Tests, benchmarks and fuzzers run natively only.
+set(QP_BUILD_TESTS OFF)
+set(QP_BUILD_BENCH OFF)
+set(QP_FUZZ OFF)
+
+# Size-optimised builds ran several times slower; the page is built for speed.
+set(CMAKE_C_FLAGS_RELEASE "-O3 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
+
+# qp_web_library(TARGET [INCLUDES dir...] [LIBS file...] [LINK option...])
+function(qp_web_library target)
+  cmake_parse_arguments(L "" "" "INCLUDES;LIBS;LINK" ${ARGN})
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  set(libs)
+  foreach(l ${L_LIBS})
+    if(NOT EXISTS "${QP_WEB_PREFIX}/lib/${l}")
+      message(FATAL_ERROR "missing ${QP_WEB_PREFIX}/lib/${l}: run web/build-deps.sh")
+    endif()
+    list(APPEND libs "${QP_WEB_PREFIX}/lib/${l}")
+  endforeach()
+  set(incs)
+  foreach(i ${L_INCLUDES})
+    list(APPEND incs "${QP_WEB_PREFIX}/include${i}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${incs}"
+                                             INTERFACE_LINK_LIBRARIES "${libs}" INTERFACE_LINK_OPTIONS "${L_LINK}")
+endfunction()
+
+qp_web_library(Threads::Threads)
+qp_web_library(glm::glm INCLUDES /)
+qp_web_library(nlohmann_json::nlohmann_json INCLUDES /)
+qp_web_library(SQLite::SQLite3 INCLUDES / LIBS libsqlite3.a)
+qp_web_library(PkgConfig::BULLET INCLUDES /bullet
+               LIBS libBulletDynamics.a libBulletCollision.a libLinearMath.a)
+qp_web_library(Freetype::Freetype INCLUDES /freetype2 LIBS libfreetype.a)
+qp_web_library(PkgConfig::HARFBUZZ INCLUDES /harfbuzz LIBS libharfbuzz.a)
+qp_web_library(PkgConfig::FRIBIDI INCLUDES /fribidi LIBS libfribidi.a)
+# The browser's own pieces: WebGL2 for the renderer, Web Audio behind OpenAL, fetch for HTTP.
+# Emscripten has no OpenAL extension header; web/include carries the few loopback names.
+qp_web_library(PkgConfig::EPOXY LINK "-sUSE_WEBGL2=1" "-sMAX_WEBGL_VERSION=2" "-sMIN_WEBGL_VERSION=2")
+qp_web_library(OpenAL::OpenAL LINK "-lopenal")
+set_property(TARGET OpenAL::OpenAL PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/web/include")
+qp_web_library(CURL::libcurl LINK "-sFETCH=1")
+qp_web_library(SDL2::SDL2)
