@@ -12,6 +12,10 @@ if(NOT EXISTS "${QP_WEB_PREFIX}/lib/libsqlite3.a")
   message(FATAL_ERROR "no browser libraries in ${QP_WEB_PREFIX}: run web/build-deps.sh first")
 endif()
 
+# Debian's Emscripten finds its JavaScript tools (acorn) only through NODE_PATH; the link step
+# is where it runs them.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "env NODE_PATH=/usr/share/nodejs")
+
 # Tests, benchmarks and fuzzers run natively only.
 set(QP_BUILD_TESTS OFF)
 set(QP_BUILD_BENCH OFF)
@@ -20,6 +24,17 @@ set(QP_FUZZ OFF)
 # Size-optimised builds ran several times slower; the page is built for speed.
 set(CMAKE_C_FLAGS_RELEASE "-O3 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
+
+# web/include fills what Emscripten's C++ library (libc++ 13) lacks of C++20: <coroutine>
+# and the floating-point <charconv>.
+include_directories(SYSTEM "${PROJECT_SOURCE_DIR}/web/include")
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/web/include/libcxx13_compat.h>")
+
+# The content readers catch the JSON library's exceptions; without this Emscripten would abort
+# at the throw.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
 
 # qp_web_library(TARGET [INCLUDES dir...] [LIBS file...] [LINK option...])
 function(qp_web_library target)
@@ -50,9 +65,8 @@ qp_web_library(Freetype::Freetype INCLUDES /freetype2 LIBS libfreetype.a)
 qp_web_library(PkgConfig::HARFBUZZ INCLUDES /harfbuzz LIBS libharfbuzz.a)
 qp_web_library(PkgConfig::FRIBIDI INCLUDES /fribidi LIBS libfribidi.a)
 # The browser's own pieces: WebGL2 for the renderer, Web Audio behind OpenAL, fetch for HTTP.
-# Emscripten has no OpenAL extension header; web/include carries the few loopback names.
+# Emscripten has no OpenAL extension header; web/include/AL carries the loopback names.
 qp_web_library(PkgConfig::EPOXY LINK "-sUSE_WEBGL2=1" "-sMAX_WEBGL_VERSION=2" "-sMIN_WEBGL_VERSION=2")
 qp_web_library(OpenAL::OpenAL LINK "-lopenal")
-set_property(TARGET OpenAL::OpenAL PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/web/include")
 qp_web_library(CURL::libcurl LINK "-sFETCH=1")
 qp_web_library(SDL2::SDL2)

@@ -10,6 +10,15 @@
 #include <functional>
 #include <utility>
 
+// Handing control from a finished child to its parent (symmetric transfer) needs tail calls,
+// which WebAssembly has only as an opt-in that older phone browsers lack; there the child
+// resumes its parent with a plain call, one stack frame deeper per nesting level.
+#if defined(__wasm__) && !defined(__wasm_tail_call__)
+#define ENG_TASK_SYMMETRIC_TRANSFER 0
+#else
+#define ENG_TASK_SYMMETRIC_TRANSFER 1
+#endif
+
 namespace eng {
 
 // Where a running task waits; the scheduler fills and reads it.
@@ -25,14 +34,21 @@ class Task {
  public:
   struct promise_type {
     std::coroutine_handle<> continuation;
+    bool resumeParentWhenDone = false;  // without symmetric transfer: the parent is waiting
     Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
+#if ENG_TASK_SYMMETRIC_TRANSFER
       std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
         auto next = h.promise().continuation;
         return next ? next : std::noop_coroutine();
       }
+#else
+      void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+        if (h.promise().resumeParentWhenDone) h.promise().continuation.resume();
+      }
+#endif
       void await_resume() noexcept {}
     };
     FinalAwaiter final_suspend() noexcept { return {}; }
@@ -63,10 +79,22 @@ class Task {
   struct Awaiter {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
+#if ENG_TASK_SYMMETRIC_TRANSFER
     std::coroutine_handle<> await_suspend(std::coroutine_handle<> parent) noexcept {
       child.promise().continuation = parent;
       return child;
     }
+#else
+    // A child that finishes at once lets the parent go on (false); one that waits resumes the
+    // parent from its final suspension.
+    bool await_suspend(std::coroutine_handle<> parent) noexcept {
+      child.promise().continuation = parent;
+      child.resume();
+      if (child.done()) return false;
+      child.promise().resumeParentWhenDone = true;
+      return true;
+    }
+#endif
     void await_resume() const noexcept {}
   };
   Awaiter operator co_await() const& noexcept { return {m_handle}; }

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 
 #ifdef __EMSCRIPTEN__
-#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 // The language the browser's user reads, as BCP 47 ("pt-BR", "zh-Hant-TW").
 EM_JS(char*, qp_browser_language, (), {
   var tag = (typeof navigator !== "undefined" && navigator.language) || "";

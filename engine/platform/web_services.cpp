@@ -1,5 +1,5 @@
 // Vibration and the persisted data folder, through the page's JavaScript.
-#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 
 #include "engine/platform/browser_services.h"
 

@@ -1,7 +1,7 @@
 // The browser opens an accepted address in a new tab that has no handle back to this page.
 // It needs the tap that asked for it to be recent (the browser's user-activation window),
 // which holds: the game opens addresses from button taps, in the frame after the tap.
-#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 
 #include "engine/platform/url_opener.h"
 

@@ -3,7 +3,7 @@
 // resize and visibility events through Emscripten's html5 API. The page lays the canvas out
 // (web/shell.html); this follows its CSS size. The browser presents a frame by itself when the
 // animation-frame callback returns, so SwapBuffers and vsync have nothing to do.
-#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -38,7 +38,9 @@ class WebWindow final : public PlatformWindow {
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
     attrs.minorVersion = 0;
-    attrs.alpha = EM_FALSE;  // an opaque canvas composites faster
+    // RGBA like the renderer's offscreen targets: WebGL2 blits a multisampled target to the
+    // canvas only when the two formats match. The renderer clears alpha to one.
+    attrs.alpha = EM_TRUE;
     attrs.depth = EM_TRUE;
     attrs.stencil = EM_TRUE;
     attrs.antialias = config.msaaSamples > 0 ? EM_TRUE : EM_FALSE;

@@ -5,6 +5,10 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#ifndef ALC_APIENTRY
+#define ALC_APIENTRY
+#endif
+
 #define ALC_FORMAT_CHANNELS_SOFT 0x1990
 #define ALC_FORMAT_TYPE_SOFT 0x1991
 #define ALC_STEREO_SOFT 0x1501

@@ -1,0 +1,80 @@
+// Runs inside the page's module before the program starts. It mounts the data folder on
+// IndexedDB and loads it, so the store opens with the player's progress; writes the folder
+// back whenever the program asks (after each store commit); gives the program its arguments;
+// and keeps the game's observable events for the read-only window.quarrypop hook that tests
+// and the page read (the score, the level, which screens are shown, when the menu appeared).
+
+Module["arguments"] = ["--data-dir", "/data", "--content", "/content"];
+(function addPageOptions() {
+  // A few options may come from the address (?lang=Russian&seed=7); only plain values pass.
+  var query = new URLSearchParams(window.location.search);
+  var lang = query.get("lang");
+  if (lang && /^[A-Za-z]{1,32}$/.test(lang)) Module["arguments"].push("--lang", lang);
+  var seed = query.get("seed");
+  if (seed && /^[0-9]{1,9}$/.test(seed)) Module["arguments"].push("--seed", seed);
+})();
+
+Module["preRun"] = Module["preRun"] || [];
+Module["preRun"].push(function mountDataFolder() {
+  FS.mkdir("/data");
+  FS.mount(IDBFS, {}, "/data");
+  addRunDependency("qp-data");
+  FS.syncfs(true, function (err) {
+    if (err) console.warn("quarrypop: saved progress could not be read:", err);
+    removeRunDependency("qp-data");
+  });
+});
+
+var qpPersist = { running: false, again: false, writes: 0 };
+Module["qpPersistData"] = function persistDataFolder() {
+  if (qpPersist.running) {
+    qpPersist.again = true;
+    return;
+  }
+  qpPersist.running = true;
+  FS.syncfs(false, function (err) {
+    qpPersist.running = false;
+    if (err) console.warn("quarrypop: progress could not be saved:", err);
+    else qpPersist.writes++;
+    if (qpPersist.again) {
+      qpPersist.again = false;
+      persistDataFolder();
+    }
+  });
+};
+
+var qpState = { score: 0, level: 0, screens: {}, menuShownMs: null, menuFrameMs: null, events: [] };
+Module["qpEvent"] = function onGameEvent(line) {
+  var e;
+  try {
+    e = JSON.parse(line);
+  } catch (err) {
+    return;
+  }
+  if ((e.ev === "hud" || e.ev === "game") && typeof e.score === "number") qpState.score = e.score;
+  if (e.ev === "game" && typeof e.level === "number") qpState.level = e.level;
+  if (e.ev === "screen") {
+    qpState.screens[e.name] = !!e.visible;
+    if (e.visible && e.name === "WndMainMenu" && qpState.menuShownMs === null) {
+      qpState.menuShownMs = performance.now();
+      // The frame that shows it is on screen once this animation frame has been presented.
+      requestAnimationFrame(function () {
+        qpState.menuFrameMs = performance.now();
+      });
+    }
+  }
+  qpState.events.push(e);
+  if (qpState.events.length > 400) qpState.events.splice(0, 200);
+};
+
+window.quarrypop = Object.freeze({
+  score: function () { return qpState.score; },
+  level: function () { return qpState.level; },
+  screenShown: function (name) { return qpState.screens[name] === true; },
+  shownScreens: function () { return Object.keys(qpState.screens).filter(function (n) { return qpState.screens[n]; }); },
+  // Milliseconds from navigation to the first frame of the main menu (null until then).
+  menuFrameMs: function () { return qpState.menuFrameMs; },
+  savedWrites: function () { return qpPersist.writes; },
+  saving: function () { return qpPersist.running || qpPersist.again; },
+  recentEvents: function () { return JSON.parse(JSON.stringify(qpState.events)); },
+});
