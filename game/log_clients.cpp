@@ -14,9 +14,15 @@ LogAppAnalyticsClient::~LogAppAnalyticsClient() {
 
 void LogAppAnalyticsClient::CheckAndFixDependencies(DependencyCallback done) {
   if (m_check.joinable()) m_check.join();
-  m_check = std::thread([path = m_log.Path(), done = std::move(done)] {
+  auto check = [path = m_log.Path(), done = std::move(done)] {
     done(EventLog::CheckWritable(path) ? DependencyStatus::Available : DependencyStatus::UnavailablePermission);
-  });
+  };
+#ifdef __EMSCRIPTEN__
+  // The page has no threads: the check runs at the start of the next frame instead.
+  eng::MainQueue::Post(std::move(check));
+#else
+  m_check = std::thread(std::move(check));
+#endif
 }
 
 void LogAppAnalyticsClient::LogEvent(const std::string& name, const Params& params) {

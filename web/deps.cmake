@@ -33,8 +33,16 @@ add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_D
 
 # The content readers catch the JSON library's exceptions; without this Emscripten would abort
 # at the throw.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+option(QP_WEB_EXCEPTIONS "Catchable C++ exceptions in the browser build" ON)
+if(QP_WEB_EXCEPTIONS)
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+endif()
+option(QP_WEB_LTO "Link-time optimisation of the browser build" OFF)
+if(QP_WEB_LTO)
+  add_compile_options(-flto)
+  add_link_options(-flto)
+endif()
 
 # qp_web_library(TARGET [INCLUDES dir...] [LIBS file...] [LINK option...])
 function(qp_web_library target)

@@ -34,7 +34,7 @@ Module["qpPersistData"] = function persistDataFolder() {
   qpPersist.running = true;
   FS.syncfs(false, function (err) {
     qpPersist.running = false;
-    if (err) console.warn("quarrypop: progress could not be saved:", err);
+    if (err) console.warn("quarrypop: progress could not be saved:", err.errno, err.message || err);
     else qpPersist.writes++;
     if (qpPersist.again) {
       qpPersist.again = false;
@@ -77,4 +77,18 @@ window.quarrypop = Object.freeze({
   savedWrites: function () { return qpPersist.writes; },
   saving: function () { return qpPersist.running || qpPersist.again; },
   recentEvents: function () { return JSON.parse(JSON.stringify(qpState.events)); },
+  // The progress the game keeps between launches ({level, bestScores, ...}), null until loaded.
+  progress: function () {
+    return Module["calledRun"] ? JSON.parse(UTF8ToString(Module["_qp_progress"]())) : null;
+  },
+  // The buttons a person could tap now: handler names and centres in the page's CSS pixels.
+  tappableButtons: function () {
+    if (!Module["calledRun"]) return [];
+    var canvas = document.getElementById("canvas");
+    var box = canvas.getBoundingClientRect();
+    var sx = box.width / canvas.width, sy = box.height / canvas.height;
+    return JSON.parse(UTF8ToString(Module["_qp_tappable_buttons"]())).map(function (b) {
+      return { handler: b.handler, arg: b.arg, x: box.left + b.x * sx, y: box.top + b.y * sy };
+    });
+  },
 });

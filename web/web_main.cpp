@@ -2,16 +2,58 @@
 // folder written back to IndexedDB after every store commit), hands the game's observable
 // events to the page (web/pre.js keeps them for the read-only window.quarrypop), then runs the
 // game as the desktop does. Its arguments (data and content folders) come from web/pre.js.
+// The page may also ask which buttons can be tapped (for tests that tap like a person) and
+// what progress the game holds.
 #include <emscripten/emscripten.h>
 
+#include <string>
+
+#include <nlohmann/json.hpp>
+
 #include "app/app_main.h"
+#include "engine/core/object.h"
 #include "engine/core/trace.h"
 #include "engine/platform/browser_services.h"
 #include "engine/services/store.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_selectable.h"
+#include "engine/ui/ui_system.h"
+#include "game/stats.h"
 
 EM_JS(void, qp_page_event, (const char* line), {
   if (Module["qpEvent"]) Module["qpEvent"](UTF8ToString(line));
 });
+
+// The buttons a person could tap now (shown, clickable, on top at their centre), with their
+// handler names and centres in drawable pixels, as a JSON array. It only looks.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_tappable_buttons() {
+  static std::string text;
+  nlohmann::json list = nlohmann::json::array();
+  eng::UISystem* ui = eng::UISystem::Instance();
+  for (eng::UISelectable* s : eng::UISelectable::All()) {
+    if (!s->IsShownAndClickable()) continue;
+    auto* rect = s->GetObject()->GetComponent<eng::RectTransform>();
+    if (!rect) continue;
+    const eng::Vec2 centre = rect->ScreenRect().Center();
+    if (ui && ui->HitTest(centre).selectable != s) continue;
+    list.push_back({{"handler", s->Handler()}, {"arg", s->HandlerArg()}, {"x", centre.x}, {"y", centre.y}});
+  }
+  text = list.dump();
+  return text.c_str();
+}
+
+// What the game keeps between launches, as the game reads it, as a JSON object; "null" until
+// the progress is loaded. It only looks.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_progress() {
+  static std::string text;
+  if (!qp::Stats::IsInitialized()) return "null";
+  const qp::Stats& stats = qp::Stats::Instance();
+  text = nlohmann::json{{"level", stats.level()},     {"levelDigg", stats.levelDigg()}, {"attempt", stats.attempt()},
+                        {"bestScores", stats.bestScores()}, {"coins", stats.coins()},   {"cupBalls", stats.cupBalls()},
+                        {"skin", stats.skin()}}
+             .dump();
+  return text.c_str();
+}
 
 int main(int argc, char** argv) {
   static eng::VibrationHaptics haptics;

@@ -20,6 +20,10 @@ TaskWait& Current(std::coroutine_handle<> h) {
 TaskWait* CurrentTaskWait() { return t_current; }
 void SetCurrentTaskWait(TaskWait* wait) { t_current = wait; }
 
+#if !ENG_TASK_SYMMETRIC_TRANSFER
+void ResumeTaskParent(std::coroutine_handle<> parent) noexcept { parent.resume(); }
+#endif
+
 void Task::promise_type::unhandled_exception() {
   LogError("task", "a task threw an exception; the game does not use exceptions across tasks");
   std::terminate();

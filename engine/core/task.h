@@ -30,6 +30,11 @@ struct TaskWait {
   std::coroutine_handle<> resume;  // the innermost suspended coroutine
 };
 
+#if !ENG_TASK_SYMMETRIC_TRANSFER
+// Out of line, so the compiler cannot turn the resume into a tail call inside the coroutine.
+void ResumeTaskParent(std::coroutine_handle<> parent) noexcept;
+#endif
+
 class Task {
  public:
   struct promise_type {
@@ -46,7 +51,7 @@ class Task {
       }
 #else
       void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
-        if (h.promise().resumeParentWhenDone) h.promise().continuation.resume();
+        if (h.promise().resumeParentWhenDone) ResumeTaskParent(h.promise().continuation);
       }
 #endif
       void await_resume() noexcept {}
