@@ -81,14 +81,15 @@ fetch() {
 }
 
 # Builds a Debian source package with FUNCTION (given the unpacked source folder), unless the
-# same version is already in the prefix.
+# same version was already built into the prefix by the same recipe.
 build() {  # package, function
-  local pkg="$1" fn="$2" v
+  local pkg="$1" fn="$2" v stamp
   v="$(fetch "$pkg")"
-  if [ -f "$prefix/.built-$pkg" ] && [ "$(cat "$prefix/.built-$pkg")" = "$v" ]; then return 0; fi
+  stamp="$v $(declare -f "$fn" cmake_lib | md5sum | cut -c1-12)"
+  if [ -f "$prefix/.built-$pkg" ] && [ "$(cat "$prefix/.built-$pkg")" = "$stamp" ]; then return 0; fi
   echo "build-deps: $v"
   "$fn" "$src/$pkg"
-  echo "$v" >"$prefix/.built-$pkg"
+  echo "$stamp" >"$prefix/.built-$pkg"
 }
 
 cmake_lib() {  # name, source dir, cmake options...
@@ -108,28 +109,57 @@ bullet() {
 }
 
 # SQLite's tree makes its one-file amalgamation with native tools (tclsh); emcc compiles that.
-# No threads in the page, no extension loading; exclusive locking lets the write-ahead log run
-# without shared memory, which the browser's file system lacks.
+# The store needs one table, a few pragmas and plain statements, so the parser is generated
+# without the rest of the language (smaller download). No threads in the page, no extension
+# loading; exclusive locking lets the write-ahead log run without shared memory, which the
+# browser's file system lacks. Writes happen at game events, so it is built for size.
 sqlite() {
+  local sqlite_features="-DSQLITE_THREADSAFE=0 -DSQLITE_DEFAULT_LOCKING_MODE=1 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0
+    -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_PROGRESS_CALLBACK
+    -DSQLITE_OMIT_AUTHORIZATION -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_DECLTYPE -DSQLITE_OMIT_GET_TABLE
+    -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_UTF16 -DSQLITE_OMIT_JSON -DSQLITE_OMIT_WINDOWFUNC
+    -DSQLITE_OMIT_VIRTUALTABLE -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_FOREIGN_KEY -DSQLITE_OMIT_ALTERTABLE
+    -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_REINDEX -DSQLITE_OMIT_CTE -DSQLITE_OMIT_INCRBLOB
+    -DSQLITE_OMIT_DATETIME_FUNCS -DSQLITE_OMIT_EXPLAIN -DSQLITE_OMIT_AUTOVACUUM -DSQLITE_OMIT_INTROSPECTION_PRAGMAS
+    -DSQLITE_OMIT_AUTOINCREMENT -DSQLITE_OMIT_VIEW -DSQLITE_OMIT_COMPOUND_SELECT -DSQLITE_OMIT_CHECK"
   local b="$work/sqlite3"
   rm -rf "$b" && mkdir -p "$b"
-  (cd "$b" && "$1/configure" --disable-tcl >configure.log 2>&1 && make -j"$jobs" sqlite3.c sqlite3.h >make.log 2>&1)
-  emcc -O3 -c "$b/sqlite3.c" -o "$b/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION \
-    -DSQLITE_DEFAULT_LOCKING_MODE=1 -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0
+  # shellcheck disable=SC2086
+  (cd "$b" && "$1/configure" --disable-tcl >configure.log 2>&1 &&
+   make -j"$jobs" sqlite3.c sqlite3.h OPT_FEATURE_FLAGS="$(echo $sqlite_features)" >make.log 2>&1)
+  # shellcheck disable=SC2086
+  emcc -Oz -c "$b/sqlite3.c" -o "$b/sqlite3.o" $sqlite_features >"$b/emcc.log" 2>&1
   rm -f "$prefix/lib/libsqlite3.a"
   emar rcs "$prefix/lib/libsqlite3.a" "$b/sqlite3.o"
   cp "$b/sqlite3.h" "$prefix/include/"
 }
 
-# TrueType and OpenType outlines only: the fonts we ship need no zlib, bzip2, PNG or Brotli.
+# Only what our TrueType fonts need: the TrueType driver and its tables, the auto-hinter of
+# light hinting and the anti-aliasing rasterizer; no compressed fonts (zlib, bzip2, LZW, PNG,
+# Brotli). Glyphs are rasterized once into the atlas, so the library is built for size.
 freetype() {
+  cat >"$1/include/freetype/config/ftmodule.h" <<'EOF_MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF_MODULES
+  sed -i 's|^#define FT_CONFIG_OPTION_USE_LZW|/* & */|; s|^#define FT_CONFIG_OPTION_USE_ZLIB|/* & */|' \
+    "$1/include/freetype/config/ftoption.h"
   cmake_lib freetype "$1" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS="-Oz"
 }
 
+# Shaping of TrueType text with OpenType layout, one thread: no CFF, colour, bitmap, maths,
+# drawing or Apple layout tables, nothing for debugging. Shaping runs when a text changes.
 harfbuzz() {
+  local flags="-Oz -DHB_NO_MT -DHB_DISABLE_DEPRECATED -DHB_NO_ATEXIT -DHB_NO_BUFFER_MESSAGE
+    -DHB_NO_BUFFER_SERIALIZE -DHB_NO_BUFFER_VERIFY -DHB_NO_BITMAP -DHB_NO_CFF -DHB_NO_COLOR -DHB_NO_DRAW
+    -DHB_NO_PAINT -DHB_NO_MATH -DHB_NO_META -DHB_NO_STYLE -DHB_NO_AAT -DHB_NO_ERRNO -DHB_NO_GETENV
+    -DHB_NO_SETLOCALE -DHB_NO_LAYOUT_COLLECT_GLYPHS -DHB_NO_LAYOUT_UNUSED -DHB_NO_OT_FONT_GLYPH_NAMES"
   cmake_lib harfbuzz "$1" -DHB_HAVE_FREETYPE=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_GOBJECT=OFF \
-    -DHB_HAVE_ICU=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_SUBSET=OFF
+    -DHB_HAVE_ICU=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_SUBSET=OFF -DCMAKE_CXX_FLAGS="$(echo $flags)"
 }
 
 # FriBiDi's source carries its generated Unicode tables, so only the library is compiled. Its

@@ -31,9 +31,12 @@ include_directories(SYSTEM "${PROJECT_SOURCE_DIR}/web/include")
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-experimental-coroutine>)
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/web/include/libcxx13_compat.h>")
 
-# The content readers catch the JSON library's exceptions; without this Emscripten would abort
-# at the throw.
-option(QP_WEB_EXCEPTIONS "Catchable C++ exceptions in the browser build" ON)
+# Catchable exceptions cost the page about 90 KB of its download. Nothing the page reads from
+# outside (remote values, the store, HTTP answers) is parsed with exceptions; only the readers
+# of the packaged content files catch the JSON library's, and that content is the one the
+# native tests read. So the page is built without them: a throw would stop it with its error
+# screen. QP_WEB_EXCEPTIONS=ON turns them back on.
+option(QP_WEB_EXCEPTIONS "Catchable C++ exceptions in the browser build" OFF)
 if(QP_WEB_EXCEPTIONS)
   add_compile_options(-fexceptions)
   add_link_options(-fexceptions)

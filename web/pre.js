@@ -55,9 +55,10 @@ Module["qpEvent"] = function onGameEvent(line) {
   if (e.ev === "game" && typeof e.level === "number") qpState.level = e.level;
   if (e.ev === "screen") {
     qpState.screens[e.name] = !!e.visible;
-    if (e.visible && e.name === "WndMainMenu" && qpState.menuShownMs === null) {
+    // The menu is in sight once it is shown and the loading cover over it is gone; the frame
+    // that shows it is on screen when this animation frame has been presented.
+    if (qpState.screens.WndMainMenu && !qpState.screens.wndLoading && qpState.menuShownMs === null) {
       qpState.menuShownMs = performance.now();
-      // The frame that shows it is on screen once this animation frame has been presented.
       requestAnimationFrame(function () {
         qpState.menuFrameMs = performance.now();
       });
@@ -72,7 +73,7 @@ window.quarrypop = Object.freeze({
   level: function () { return qpState.level; },
   screenShown: function (name) { return qpState.screens[name] === true; },
   shownScreens: function () { return Object.keys(qpState.screens).filter(function (n) { return qpState.screens[n]; }); },
-  // Milliseconds from navigation to the first frame of the main menu (null until then).
+  // Milliseconds from navigation to the first frame that shows the main menu (null until then).
   menuFrameMs: function () { return qpState.menuFrameMs; },
   savedWrites: function () { return qpPersist.writes; },
   saving: function () { return qpPersist.running || qpPersist.again; },

@@ -4,8 +4,11 @@ of the font chain (content/fonts.json) cut down to the characters the game's tex
 
 The characters are every string (keys and values) of every JSON file under content/ (the
 translations, consent texts, level labels, settings), plus printable ASCII for the numbers and
-labels the game builds at run time. hb-subset (Debian's libharfbuzz-bin) keeps the glyphs of
-those characters and everything the shaper may reach from them (Arabic joining forms,
+labels the game builds at run time. The game shapes each run of text with the first font of
+the chain that lists the run's script, so a font gets the letters of its own scripts and the
+characters every script shares (digits, punctuation, spaces); the first font, which also
+draws what no other font covers, gets them all. hb-subset (Debian's libharfbuzz-bin) keeps
+those glyphs and everything the shaper may reach from them (Arabic joining forms, conjuncts,
 ligatures, marks). Only the first font found for each entry is shipped, as the game opens only
 that one. Usage: stage_content.py CONTENT_DIR OUT_DIR
 """
@@ -18,6 +21,34 @@ import sys
 
 # Printable ASCII, the typographic marks the game's own formats use, and the replacement glyph.
 EXTRA = "".join(chr(c) for c in range(0x20, 0x7F)) + "\u00a0\u2026\u00d7\u2013\u2014\u00b7\u2022\ufffd"
+
+
+# The letters of the scripts the font chain names, by code point ranges; a character outside
+# all of them belongs to no one script (digits, punctuation, symbols, combining marks).
+SCRIPT_RANGES = {
+    "Latn": [(0x41, 0x5A), (0x61, 0x7A), (0xAA, 0xAA), (0xBA, 0xBA), (0xC0, 0xD6), (0xD8, 0xF6), (0xF8, 0x2AF),
+             (0x1E00, 0x1EFF), (0x2C60, 0x2C7F), (0xA720, 0xA7FF), (0xFF21, 0xFF3A), (0xFF41, 0xFF5A)],
+    "Grek": [(0x370, 0x3FF), (0x1F00, 0x1FFF)],
+    "Cyrl": [(0x400, 0x52F), (0x1C80, 0x1C8F), (0x2DE0, 0x2DFF), (0xA640, 0xA69F)],
+    "Arab": [(0x600, 0x6FF), (0x750, 0x77F), (0x8A0, 0x8FF), (0xFB50, 0xFDFF), (0xFE70, 0xFEFF)],
+    "Hebr": [(0x590, 0x5FF), (0xFB1D, 0xFB4F)],
+    "Deva": [(0x900, 0x97F), (0xA8E0, 0xA8FF)],
+    "Thai": [(0xE00, 0xE7F)],
+    "Hang": [(0x1100, 0x11FF), (0x3130, 0x318F), (0xA960, 0xA97F), (0xAC00, 0xD7FF)],
+    "Hani": [(0x2E80, 0x2FDF), (0x3005, 0x3005), (0x3007, 0x3007), (0x3021, 0x3029), (0x3038, 0x303B),
+             (0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF), (0x20000, 0x3FFFF)],
+    "Hira": [(0x3040, 0x309F)],
+    "Kana": [(0x30A0, 0x30FF), (0x31F0, 0x31FF), (0xFF66, 0xFF9F)],
+    "Bopo": [(0x3100, 0x312F), (0x31A0, 0x31BF)],
+}
+
+
+def script_of(char):
+    code = ord(char)
+    for script, ranges in SCRIPT_RANGES.items():
+        if any(lo <= code <= hi for lo, hi in ranges):
+            return script
+    return None
 
 
 def strings_of(node, out):
@@ -70,12 +101,15 @@ def main():
         chain = json.load(f)
     # The same search as the game's font library: listed folders, relative ones from content/.
     dirs = [pathlib.Path(d) if os.path.isabs(d) else content / d for d in chain.get("search_dirs", [])]
+    chars = used_characters(content)
     text_file = out / ".subset-text.txt"
-    text_file.write_text(used_characters(content), encoding="utf-8")
     fonts_out = out / "fonts"
     fonts_out.mkdir(exist_ok=True)
     shipped = set()
-    for entry in chain.get("chain", []):
+    for index, entry in enumerate(chain.get("chain", [])):
+        scripts = set(entry.get("scripts", []))
+        mine = chars if index == 0 else "".join(c for c in chars if script_of(c) in scripts or script_of(c) is None)
+        text_file.write_text(mine, encoding="utf-8")
         for group in ("files", "bold"):
             names = entry.get(group, [])
             source = next((p for p in (find_font(n, dirs) for n in names) if p), None)

@@ -1,58 +1,23 @@
 // End-to-end test of the browser build, played as a person on a phone would: Debian's chromium
 // (found on PATH, never downloaded) opens the page at a phone's viewport with touch, accepts
-// the consent popup when there is one, taps to leave the menu, holds to smash rings, sees the
-// score grow, reloads and finds the progress kept, and saves a screenshot. The page's
-// read-only window.quarrypop hook tells what the game shows; every action is a real touch.
+// the consent popup, taps to leave the menu, holds to smash rings, sees the
+// score grow, reloads and finds the progress (and the consent given) kept, and saves
+// screenshots. The page's read-only window.quarrypop hook tells what the game shows; every
+// action is a real touch.
 //
 //   QP_SITE=build/web/site node --test web/e2e/
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const http = require("node:http");
 const path = require("node:path");
-const { execFileSync } = require("node:child_process");
 const { chromium } = require("playwright-core");
+const { serve, launchOptions } = require("./page_server");
 
 const root = path.resolve(__dirname, "../..");
 const site = path.resolve(process.env.QP_SITE || path.join(root, "build/web/site"));
 const outDir = path.resolve(process.env.QP_E2E_OUT || path.join(root, "build/web/e2e"));
 const viewport = { width: 412, height: 915 };
 const pixelRatio = Number(process.env.QP_E2E_PIXEL_RATIO || 2);
-
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
-
-// A static server for the site on the loopback address, on a free port.
-function serve(dir) {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
-    const file = path.join(dir, name === "/" ? "index.html" : name);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-function chromiumPath() {
-  if (process.env.QP_CHROMIUM) return process.env.QP_CHROMIUM;
-  for (const name of ["chromium", "chromium-browser"]) {
-    try {
-      return execFileSync("which", [name], { encoding: "utf8" }).trim();
-    } catch (e) {
-      // next name
-    }
-  }
-  throw new Error("no chromium on PATH (apt-get install chromium)");
-}
-
-async function launch() {
-  const args = ["--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  return chromium.launch({ executablePath: chromiumPath(), args });
-}
 
 // A finger on the screen, through the browser's own touch input.
 class Finger {
@@ -92,19 +57,16 @@ async function poll(what, fn, timeoutMs) {
   }
 }
 
-// Settles the consent popup like a person: taps its accepting button once it shows. Builds
-// without a consent flow go straight to the menu.
-async function acceptConsent(page, finger) {
-  await poll("the consent popup or the main menu", async () => {
-    if (await game.menuUp(page)) {
-      const consent = await game.events(page, "consent");
-      if (!consent.some((e) => /popup|shown/i.test(String(e.step)))) return true;
-    }
-    const accept = (await game.buttons(page)).find((b) => /accept|agree|consent/i.test(b.handler));
+// Settles the consent flow like a person: taps the popup's accepting button once it shows,
+// until the flow reports it is settled and the main menu is up. Says whether a popup showed.
+async function settleConsent(page, finger) {
+  const steps = async () => (await game.events(page, "consent")).map((e) => String(e.step));
+  await poll("the consent flow to settle", async () => {
+    const accept = (await game.buttons(page)).find((b) => /onClickAccept$/.test(b.handler));
     if (accept) await finger.tap(accept.x, accept.y);
-    const consent = await game.events(page, "consent");
-    return consent.some((e) => /accept|settled/i.test(String(e.step))) && (await game.menuUp(page));
-  }, 60000);
+    return (await steps()).includes("settled") && (await game.menuUp(page));
+  }, 90000);
+  return (await steps()).includes("popup_shown");
 }
 
 // A point of the play area: on the canvas, away from every button shown.
@@ -126,7 +88,7 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
   fs.mkdirSync(outDir, { recursive: true });
   const server = await serve(site);
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch();
+  const browser = await chromium.launch(launchOptions());
   try {
     const context = await browser.newContext({ viewport, deviceScaleFactor: pixelRatio, hasTouch: true, isMobile: true });
     const page = await context.newPage();
@@ -138,7 +100,7 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     await page.goto(url);
     await game.ready(page);
     const fresh = await poll("the progress to load", () => page.evaluate(() => window.quarrypop.progress()), 60000);
-    await acceptConsent(page, finger);
+    assert.ok(await settleConsent(page, finger), "a first visit shows the consent popup");
 
     // Sharp on a dense screen: the canvas has a drawing pixel for every device pixel.
     const canvas = await page.evaluate(() => {
@@ -184,6 +146,7 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     await page.reload();
     await game.ready(page);
     const reloaded = await poll("the progress to load", () => page.evaluate(() => window.quarrypop.progress()), 60000);
+    assert.equal(await settleConsent(page, finger), false, "the consent given is remembered");
     // Each start counts an attempt; everything else is as it was left.
     assert.ok(reloaded.attempt >= played.attempt, `attempt ${reloaded.attempt} after ${played.attempt}`);
     assert.deepEqual({ ...reloaded, attempt: 0 }, { ...played, attempt: 0 }, "the progress after the reload");
