@@ -101,6 +101,8 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     await game.ready(page);
     const fresh = await poll("the progress to load", () => page.evaluate(() => window.quarrypop.progress()), 60000);
     assert.ok(await settleConsent(page, finger), "a first visit shows the consent popup");
+    // The first touch (the consent tap) let the sound start.
+    await poll("the sound to start", () => page.evaluate(() => window.quarrypopAudio.states().includes("running")), 10000);
 
     // Sharp on a dense screen: the canvas has a drawing pixel for every device pixel.
     const canvas = await page.evaluate(() => {
