@@ -2,9 +2,9 @@
 // (libc++ 13) lacks of C++17's <charconv>, the floating-point to_chars and from_chars. The
 // shortest form that reads back to the same value, fixed or scientific whichever is shorter
 // (fixed on a tie), as the standard asks; parsing by strtod on a bounded copy.
+// The conversions themselves are plain functions (tested natively against the real ones); the
+// std overloads exist only where the library lacks them.
 #pragma once
-#include <cstddef>  // defines _LIBCPP_VERSION
-#if defined(__EMSCRIPTEN__) && defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,11 +13,10 @@
 #include <cstring>
 #include <string>
 
-namespace std {
-namespace qp_compat {
+namespace qp_libcxx_compat {
 
 template <class T>
-to_chars_result ShortestToChars(char* first, char* last, T value) {
+std::to_chars_result ShortestToChars(char* first, char* last, T value) {
   char out[64];
   size_t length = 0;
   if (std::isnan(value)) {
@@ -45,13 +44,16 @@ to_chars_result ShortestToChars(char* first, char* last, T value) {
     const int exponent = std::atoi(p + 1);
     std::string scientific = (negative ? "-" : "") + mantissa.substr(0, 1);
     if (mantissa.size() > 1) scientific += "." + mantissa.substr(1);
-    char exp[8];
+    char exp[16];
     std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
     scientific += exp;
     std::string fixed = negative ? "-" : "";
     const int n = int(mantissa.size());
     if (exponent >= n - 1) {
-      fixed += mantissa + std::string(size_t(exponent - (n - 1)), '0');
+      // A whole number: of the texts of this length, the exact value is the closest one.
+      char whole[400];
+      std::snprintf(whole, sizeof whole, "%.0f", double(value < 0 ? -value : value));
+      fixed += whole;
     } else if (exponent >= 0) {
       fixed += mantissa.substr(0, size_t(exponent + 1)) + "." + mantissa.substr(size_t(exponent + 1));
     } else {
@@ -61,17 +63,17 @@ to_chars_result ShortestToChars(char* first, char* last, T value) {
     length = best.size();
     std::memcpy(out, best.data(), length);
   }
-  if (length > size_t(last - first)) return {last, errc::value_too_large};
+  if (length > size_t(last - first)) return {last, std::errc::value_too_large};
   std::memcpy(first, out, length);
-  return {first + length, errc()};
+  return {first + length, std::errc()};
 }
 
 template <class T>
-from_chars_result StrtodFromChars(const char* first, const char* last, T& value, chars_format fmt) {
+std::from_chars_result StrtodFromChars(const char* first, const char* last, T& value, std::chars_format fmt) {
   // No leading blanks or '+'; hex digits only when asked for (the "0" of "0x1" is a number).
   if (first == last || *first == ' ' || *first == '\t' || *first == '\n' || *first == '+' ||
-      fmt == chars_format::hex)
-    return {first, errc::invalid_argument};
+      fmt == std::chars_format::hex)
+    return {first, std::errc::invalid_argument};
   std::string text(first, last);
   const size_t sign = text[0] == '-' ? 1 : 0;
   if (text.size() > sign + 1 && text[sign] == '0' && (text[sign + 1] == 'x' || text[sign + 1] == 'X'))
@@ -79,28 +81,32 @@ from_chars_result StrtodFromChars(const char* first, const char* last, T& value,
   errno = 0;
   char* end = nullptr;
   const double parsed = std::strtod(text.c_str(), &end);
-  if (end == text.c_str()) return {first, errc::invalid_argument};
+  if (end == text.c_str()) return {first, std::errc::invalid_argument};
   const char* ptr = first + (end - text.c_str());
-  if (errno == ERANGE || (std::isfinite(parsed) && !std::isfinite(T(parsed)))) return {ptr, errc::result_out_of_range};
+  if (errno == ERANGE || (std::isfinite(parsed) && !std::isfinite(T(parsed))))
+    return {ptr, std::errc::result_out_of_range};
   value = T(parsed);
-  return {ptr, errc()};
+  return {ptr, std::errc()};
 }
 
-}  // namespace qp_compat
+}  // namespace qp_libcxx_compat
+
+#if defined(__EMSCRIPTEN__) && defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+namespace std {
 
 inline to_chars_result to_chars(char* first, char* last, float value) {
-  return qp_compat::ShortestToChars(first, last, value);
+  return qp_libcxx_compat::ShortestToChars(first, last, value);
 }
 inline to_chars_result to_chars(char* first, char* last, double value) {
-  return qp_compat::ShortestToChars(first, last, value);
+  return qp_libcxx_compat::ShortestToChars(first, last, value);
 }
 inline from_chars_result from_chars(const char* first, const char* last, float& value,
                                     chars_format fmt = chars_format::general) {
-  return qp_compat::StrtodFromChars(first, last, value, fmt);
+  return qp_libcxx_compat::StrtodFromChars(first, last, value, fmt);
 }
 inline from_chars_result from_chars(const char* first, const char* last, double& value,
                                     chars_format fmt = chars_format::general) {
-  return qp_compat::StrtodFromChars(first, last, value, fmt);
+  return qp_libcxx_compat::StrtodFromChars(first, last, value, fmt);
 }
 
 }  // namespace std
