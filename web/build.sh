@@ -16,4 +16,5 @@ for f in index.wasm index.data index.js index.html; do
   size=$(gzip -9 -c "build/web/site/$f" | wc -c)
   total=$((total + size))
 done
-echo "web: build/web/site ready, $((total / 1024)) KB to download (gzip)"
+echo "web: build/web/site ready, $total bytes ($((total / 1024)) KiB) to download (gzip)"
+echo "$total" >build/web/download-bytes

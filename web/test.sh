@@ -2,7 +2,8 @@
 # The browser build's end-to-end test: installs what it needs (web/packages.txt, then
 # playwright-core with npm ci into web/e2e/node_modules; no browser is downloaded, Debian's
 # chromium is driven), builds the page (web/build.sh) and plays it on a phone-sized page
-# (web/e2e). Screenshots land in build/web/e2e. Prints how long each stage took.
+# (web/e2e). Screenshots land in build/web/e2e. Prints how long each stage took, and fails
+# when the compressed download is over its budget of 1.5 MiB.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -13,3 +14,9 @@ t1=$(date +%s)
 QP_SITE="$root/build/web/site" node --test web/e2e/
 t2=$(date +%s)
 echo "web test: build $((t1 - t0)) s, end-to-end $((t2 - t1)) s"
+# A phone downloads all of it before the first frame: the page stays within 1.5 MiB.
+bytes=$(cat build/web/download-bytes)
+if [ "$bytes" -gt $((3 * 512 * 1024)) ]; then
+  echo "web test: the download is $bytes bytes (gzip), over the 1.5 MiB budget" >&2
+  exit 1
+fi
