@@ -1,5 +1,8 @@
 #include "ads/ads.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "ads/ads_applovin.h"
 #include "engine/core/time.h"
 #include "game/analytics.h"
@@ -39,13 +42,15 @@ bool ADs::ShowInterstitialAuto(Callback closeEvent) {
     result = ShowInterstitial(std::move(closeEvent));
     // A forced show that found nothing moves the paced start one opportunity later.
     if (!result) _interShift -= 1;
-  } else if (n < stats.GetRemoteInt("ad_interstitial_start_at", 1) - _interShift) {
+  } else if (int64_t(n) < int64_t(stats.GetRemoteInt("ad_interstitial_start_at", 1)) - _interShift) {
+    // (In 64 bits: a remote start near the int limits must not overflow.)
     result = false;
   } else {
     const int day = stats.DaysFromStart();
     const int byDefault = stats.GetRemoteInt("ad_interstitial_interval_day_x", 35);
     const int seconds = stats.GetRemoteInt("ad_interstitial_interval_day" + std::to_string(day), byDefault);
-    result = ShowInterstitialInterval(seconds, std::move(closeEvent));
+    // A remote interval below zero means none; above a day it only ever waits a day.
+    result = ShowInterstitialInterval(std::clamp(seconds, 0, kMaxIntervalSeconds), std::move(closeEvent));
   }
   stats.adCounter(n + 1);
   return result;

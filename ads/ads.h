@@ -71,6 +71,7 @@ class ADs {
   static constexpr const char* kImprRewarded = "ad_impr_rewarded";
   static constexpr const char* kImprInterstitialDaily = "ad_impr_interstitial_daily";
   static constexpr const char* kLastShowTime = "last_show_interstitial_time";
+  static constexpr int kMaxIntervalSeconds = 86400;  // the longest remote interval taken
 
  private:
   // Whole seconds of real time since launch.

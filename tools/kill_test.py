@@ -58,9 +58,11 @@ def as_int(v, default=0):
         return default
 
 
-def run_once(binary, data_dir, seed, kill_after, log):
+def run_once(binary, data_dir, seed, kill_after, log, preset=None):
     """One run killed after kill_after wall seconds; returns (still running when killed, exit code)."""
     args = [binary, "--headless", "--autoplay", "--data-dir", data_dir, "--seed", str(seed), "--seconds", "1000000"]
+    if preset:
+        args += ["--preset", preset]
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
     try:
         proc.wait(timeout=kill_after)
@@ -100,6 +102,11 @@ def main():
         data_dir = tmp.name
     store = os.path.join(data_dir, "store.db")
     log_path = os.path.join(data_dir, "runs.log")
+    # The first run starts with two skins unlocked, so there are unlocks to keep from the start
+    # (the game's own unlocks come only with a gift box).
+    preset = os.path.join(data_dir, "preset.json")
+    with open(preset, "w") as f:
+        f.write('{"shop_item_unlocked_2": 1, "shop_item_unlocked_5": 1}')
     print("kill test: %s on %s, %d kills, %d levels at least" % (opts.binary, data_dir, opts.kills, opts.min_levels))
 
     best_level, best_scores, unlocked = 0, 0, set()
@@ -113,7 +120,8 @@ def main():
                 break
             runs += 1
             wait = rng.uniform(opts.min_wait, opts.max_wait)
-            killed, code = run_once(opts.binary, data_dir, rng.randrange(1, 1 << 30), wait, log)
+            killed, code = run_once(opts.binary, data_dir, rng.randrange(1, 1 << 30), wait, log,
+                                    preset if runs == 1 else None)
             if killed:
                 kills += 1
                 print("kill %d after %.2f s:" % (kills, wait), flush=True)

@@ -7,19 +7,21 @@ namespace qp {
 template <class T>
 class SingleInstance {
  public:
-  static T* Instance() { return _instance; }
+  static T* Instance() { return static_cast<T*>(_instance); }
 
  protected:
-  SingleInstance() { _instance = static_cast<T*>(this); }
+  // The base is kept, not the T: while this base is being built or torn down the object is no
+  // T yet (or any more), and a cast to T would be undefined.
+  SingleInstance() { _instance = this; }
   // A cloned component is a new instance too.
-  SingleInstance(const SingleInstance&) { _instance = static_cast<T*>(this); }
+  SingleInstance(const SingleInstance&) { _instance = this; }
   SingleInstance& operator=(const SingleInstance&) = default;
   ~SingleInstance() {
-    if (_instance == static_cast<T*>(this)) _instance = nullptr;
+    if (_instance == this) _instance = nullptr;
   }
 
  private:
-  static inline T* _instance = nullptr;
+  static inline SingleInstance* _instance = nullptr;
 };
 
 }  // namespace qp
