@@ -109,12 +109,25 @@ void LoopbackServer::Handle(int client) {
     m_held.push_back(client);
     return;
   }
+  if (reply.closeAtOnce) {
+    close(client);
+    return;
+  }
   std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " " + Reason(reply.status) + "\r\n" +
                        "Content-Type: application/json\r\nContent-Length: " + std::to_string(reply.body.size()) +
                        "\r\nConnection: close\r\n" + reply.extraHeaders + "\r\n";
   bool head = request.rfind("HEAD ", 0) == 0;
   if (!head) answer += reply.body;
-  send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+  if (!reply.raw.empty()) answer = reply.raw;
+  if (reply.trickleMs > 0) {
+    // Until the client gives up (the send fails) or the server stops.
+    for (size_t i = 0; i < answer.size() && !m_stop; ++i) {
+      if (send(client, &answer[i], 1, MSG_NOSIGNAL) != 1) break;
+      poll(nullptr, 0, reply.trickleMs);
+    }
+  } else {
+    send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+  }
   close(client);
 }
 

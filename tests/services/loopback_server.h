@@ -16,11 +16,38 @@ class LoopbackServer {
     std::string body;
     std::string extraHeaders;  // whole "Name: value\r\n" lines
     bool silent = false;       // read the request, then never answer
+    bool closeAtOnce = false;  // read the request, then close without a word
+    std::string raw;           // when set: these bytes instead of an HTTP answer, then close
+    int trickleMs = 0;         // > 0: the answer goes out one byte every trickleMs milliseconds
   };
   static Reply Answer(int status, std::string body, std::string extraHeaders = {}) {
-    return Reply{status, std::move(body), std::move(extraHeaders), false};
+    Reply r;
+    r.status = status;
+    r.body = std::move(body);
+    r.extraHeaders = std::move(extraHeaders);
+    return r;
   }
-  static Reply Silent() { return Reply{0, {}, {}, true}; }
+  static Reply Silent() {
+    Reply r;
+    r.status = 0;
+    r.silent = true;
+    return r;
+  }
+  static Reply Closing() {
+    Reply r;
+    r.closeAtOnce = true;
+    return r;
+  }
+  static Reply Raw(std::string bytes) {
+    Reply r;
+    r.raw = std::move(bytes);
+    return r;
+  }
+  static Reply Trickle(int status, std::string body, int msPerByte) {
+    Reply r = Answer(status, std::move(body));
+    r.trickleMs = msPerByte;
+    return r;
+  }
 
   LoopbackServer();
   ~LoopbackServer();
