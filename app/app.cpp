@@ -20,6 +20,9 @@
 namespace qp {
 namespace {
 
+// Taken while the program's globals are set up, before main: the start of the start-up time.
+const auto kProcessStart = std::chrono::steady_clock::now();
+
 nlohmann::ordered_json StoreValueJson(const eng::KeyValueStore::Value& v) {
   if (auto* i = std::get_if<int32_t>(&v)) return *i;
   if (auto* f = std::get_if<float>(&v)) return eng::Trace::Float(*f);
@@ -245,6 +248,9 @@ void App::Loop() {
       return false;
     }
     m_engine->Present();
+    if (frame == 1) m_stats.SetFirstFrameSeconds(std::chrono::duration<double>(Clock::now() - kProcessStart).count());
+    // (After the first frame's present: start-up time is measured to the main menu on screen.)
+    if (m_options.framesGiven && m_options.screenshot.empty() && frame >= m_options.frames) return false;
     return true;
   });
   if (m_options.stats) {

@@ -67,7 +67,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       {"--frame-dt", [&](const std::string& v) { return ParseDouble(v, o.frameDt) && o.frameDt > 0 && o.frameDt <= 1; }},
       {"--seed", [&](const std::string& v) { long long n; if (!ParseInt(v, 0, 0xFFFFFFFFll, n)) return false; o.seed = uint32_t(n); return true; }},
       {"--dpi", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 10000, n)) return false; o.dpi = int(n); return true; }},
-      {"--frames", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 100000000, n)) return false; o.frames = int(n); return true; }},
+      {"--frames", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 100000000, n)) return false; o.frames = int(n); o.framesGiven = true; return true; }},
       {"--now", [&](const std::string& v) { eng::DateTime dt; o.now = v; return eng::DateTime::ParseIso(v, dt); }},
       {"--lang", [&](const std::string& v) { o.lang = v; return !v.empty() && v.find(' ') == std::string::npos; }},
       {"--network", [&](const std::string& v) { o.network = v == "on"; return v == "on" || v == "off"; }},
@@ -122,7 +122,7 @@ std::string UsageText() {
          "                 [--seconds S] [--seed N] [--now YYYY-MM-DDTHH:MM:SS] [--lang NAME] [--remote FILE]\n"
          "                 [--ads SPEC] [--ad-seconds S] [--network on|off] [--cmp STATE] [--screen WxH]\n"
          "                 [--dpi N] [--device-model TEXT] [--autoplay] [--stats] [--frame-dt S]\n"
-         "                 [--slow-frames MS]\n"
+         "                 [--slow-frames MS] [--frames N]\n"
          "                 [--screenshot FILE.png --frames N] [--free-camera] [--content DIR]\n";
 }
 

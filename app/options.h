@@ -35,6 +35,7 @@ struct Options {
   double frameDt = 1.0 / 60.0;
   std::string screenshot;     // write this PNG at frame `frames` and exit
   int frames = 1;
+  bool framesGiven = false;   // --frames without --screenshot: exit after that many frames
   bool freeCamera = false;    // the W/A/S/D inspection camera
   std::string contentDir;     // empty: the built-in content folder
 };

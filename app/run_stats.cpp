@@ -32,6 +32,7 @@ void RunStats::AddFrame(double simulationSeconds, double simulationCpuSeconds, i
   m_simMs.push_back(float(simulationSeconds * 1000.0));
   m_simCpuMs.push_back(float(simulationCpuSeconds * 1000.0));
   m_drawCallsSum += drawCalls;
+  m_drawCallsMax = std::max(m_drawCallsMax, drawCalls);
 }
 
 std::string RunStats::ToJson(double gameSeconds, double wallSeconds, bool renderer) const {
@@ -49,7 +50,11 @@ std::string RunStats::ToJson(double gameSeconds, double wallSeconds, bool render
   j["sim_cpu_ms_p99"] = eng::Trace::Float(cpu.p99);
   j["sim_cpu_ms_max"] = eng::Trace::Float(cpu.max);
   j["peak_objects"] = m_peakObjects;
-  if (renderer) j["draw_calls_per_frame"] = eng::Trace::Float(n ? float(m_drawCallsSum / double(n)) : 0.0f);
+  if (m_firstFrameSeconds >= 0) j["first_frame_ms"] = eng::Trace::Float(float(m_firstFrameSeconds * 1000.0));
+  if (renderer) {
+    j["draw_calls_per_frame"] = eng::Trace::Float(n ? float(m_drawCallsSum / double(n)) : 0.0f);
+    j["draw_calls_max"] = m_drawCallsMax;
+  }
   if (m_quality >= 0) j["quality"] = m_quality;
   return j.dump();
 }

@@ -13,6 +13,8 @@ class RunStats {
   void AddFrame(double simulationSeconds, double simulationCpuSeconds, int drawCalls);
   void SetPeakObjects(size_t n) { m_peakObjects = n; }
   void SetQualityLevel(int level) { m_quality = level; }
+  // From the program's start (its globals, before main) to the first frame presented.
+  void SetFirstFrameSeconds(double s) { m_firstFrameSeconds = s; }
   // One JSON line.
   std::string ToJson(double gameSeconds, double wallSeconds, bool renderer) const;
 
@@ -20,8 +22,10 @@ class RunStats {
   std::vector<float> m_simMs;
   std::vector<float> m_simCpuMs;
   double m_drawCallsSum = 0;
+  int m_drawCallsMax = 0;
   size_t m_peakObjects = 0;
   int m_quality = -1;
+  double m_firstFrameSeconds = -1;
 };
 
 }  // namespace qp
