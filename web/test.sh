@@ -10,6 +10,8 @@ cd "$root"
 t0=$(date +%s)
 "$root/web/build.sh"
 t1=$(date +%s)
+# Debian ships npm as its own package; a machine whose nodejs already brings npm keeps it.
+command -v npm >/dev/null || "$root/tools/install-deps.sh" <(echo npm)
 (cd web/e2e && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 QP_SITE="$root/build/web/site" node --test web/e2e/
 t2=$(date +%s)
