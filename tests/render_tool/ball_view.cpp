@@ -16,27 +16,24 @@
 #include "app/assembly/finish_assembly.h"
 #include "app/assembly/tower_assembly.h"
 #include "app/autoplay.h"
-#include "app/engine_runtime.h"
 #include "ball/ball.h"
 #include "ball/ball_mover.h"
 #include "ball/camera_proc.h"
-#include "engine/core/main_loop.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/render/background.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/trail_renderer.h"
-#include "fx/effect_proc.h"
 #include "fx/engine_effect_host.h"
 #include "tower/road_builder.h"
 #include "tower/rotate_spin.h"
 #include "tower/shape_man.h"
 #include "tower/skin_man.h"
 #include "tower/tower_links.h"
+#include "view_rig.h"
 
 int main(int argc, char** argv) {
   std::string shot = "bounce", screenshot;
@@ -59,89 +56,74 @@ int main(int argc, char** argv) {
   if (glass) qp::TowerLinks::hasGifts = [] { return 3; };
   if (glass && level < 2) level = 2;
 
-  int code = 0;
-  {
-    eng::Time::Reset();
-    eng::Random::InitState(5);
-    eng::Scene scene;
-    eng::MainLoop loop(scene);
-    qp::Options options;
-    std::string error;
-    qp::EngineRuntime engine;
-    if (!engine.Start(options, QP_CONTENT_DIR, scene, loop, error)) {
-      std::fprintf(stderr, "ball_view: %s\n", error.c_str());
-      return 1;
-    }
-    qp::EffectSystem effects;
-    loop.AddSystem(&effects);
-    qp::EngineEffectHost host;
-    host.SetRigidMover([](eng::Object* o, const eng::Vec3& p) {
-      auto* rb = o->GetComponent<eng::RigidBody>();
-      if (rb) rb->MovePosition(p);
-      return rb != nullptr;
-    });
-    qp::EffectHost::Install(&host);
+  eng::Time::Reset();
+  eng::Random::InitState(5);
+  viewtool::ViewRig rig("ball-view");
+  if (!rig.Ok()) return 1;
+  eng::Scene& scene = rig.Scene();
+  qp::EngineEffectHost host;
+  host.SetRigidMover([](eng::Object* o, const eng::Vec3& p) {
+    auto* rb = o->GetComponent<eng::RigidBody>();
+    if (rb) rb->MovePosition(p);
+    return rb != nullptr;
+  });
+  qp::EffectHost::Install(&host);
 
-    eng::Object* finishTemplate = qp::MakeFinishTemplate(scene);
-    qp::TowerScene tower = qp::AssembleTower(scene, QP_CONTENT_DIR, {finishTemplate, nullptr});
-    tower.core->AddComponent<qp::RotateSpin>()->m_speed = 1.4f;
-    const qp::Skin& skin = tower.skins->SkinForLevel(level);
-    tower.builder->Build(level, skin, tower.shapes->GetShape(level));
-    qp::BallScene ball = qp::AssembleBall(scene, QP_CONTENT_DIR, tower.managers);
-    ball.body->m_selectedSkin = [skinIndex] { return skinIndex; };
-    ball.body->ChangeSkin();
-    ball.body->SetColor(skin.colBall);
-    ball.mover->Reset();
-    qp::CameraScene camera = qp::AssembleCamera(scene, false);
-    auto* bg = scene.CreateObject("background")->AddComponent<eng::Background>();
-    bg->GetMaterial()->SetColor("_Color0", skin.colBG1);
-    bg->GetMaterial()->SetColor("_Color1", skin.colBG2);
+  eng::Object* finishTemplate = qp::MakeFinishTemplate(scene);
+  qp::TowerScene tower = qp::AssembleTower(scene, QP_CONTENT_DIR, {finishTemplate, nullptr});
+  tower.core->AddComponent<qp::RotateSpin>()->m_speed = 1.4f;
+  const qp::Skin& skin = tower.skins->SkinForLevel(level);
+  tower.builder->Build(level, skin, tower.shapes->GetShape(level));
+  qp::BallScene ball = qp::AssembleBall(scene, QP_CONTENT_DIR, tower.managers);
+  ball.body->m_selectedSkin = [skinIndex] { return skinIndex; };
+  ball.body->ChangeSkin();
+  ball.body->SetColor(skin.colBall);
+  ball.mover->Reset();
+  qp::CameraScene camera = qp::AssembleCamera(scene, false);
+  rig.Sky(skin);
 
-    const bool toFinish = shot == "finish" || glass;
-    if (toFinish) {
-      // Straight onto the finish: the ball starts just above it.
-      const eng::Vec3 f = tower.builder->m_currFinish->GetTransform().Position();
-      for (eng::Object* ring : tower.core->Children()) ring->SetActive(false);
-      ball.mover->Reset(eng::Vec3(0, f.y + 0.3f, 0));
-      camera.rig->GetTransform().SetPosition(eng::Vec3(0, f.y + 0.3f, 0));
-    }
-    qp::Autoplay* player = nullptr;
-    if (shot == "drop" || shot == "fire") {
-      player = scene.CreateObject("player")->AddComponent<qp::Autoplay>();
-      player->m_ball = ball.mover;
-      player->m_press = [&](bool down) { ball.mover->MoveUp(down); };
-    }
-    bool fireOn = false, pressed = false;
-    const int frames = int(seconds * 60 + 0.5);
-    for (int f = 0; f <= frames; ++f) {
-      const double t = eng::Time::GameTime();
-      if (shot == "fire" && !fireOn && t > 0.4) {
-        ball.body->SetFireMode(true);
-        fireOn = true;
-      }
-      if (toFinish && !pressed && t > 0.1) {
-        ball.mover->MoveUp(true);
-        pressed = true;
-      }
-      camera.proc->SetBallPos(ball.mover->Pos(), 0.1f);
-      loop.Frame(1.0f / 60.0f);
-      engine.Present();
-    }
-    if (std::getenv("BALL_VIEW_LIST"))
-      for (eng::MeshRenderer* r : eng::MeshRenderer::All()) {
-        const eng::Vec3 p = r->GetTransform().Position();
-        std::printf("%s parent=%s at %.2f %.2f %.2f radius %.2f\n", r->GetObject()->Name().c_str(),
-                    r->GetObject()->Parent() ? r->GetObject()->Parent()->Name().c_str() : "-", p.x, p.y, p.z,
-                    r->GetMesh() ? r->GetMesh()->BoundsRadius() : 0.0f);
-      }
-    if (std::getenv("BALL_VIEW_LIST")) {
-      for (eng::ParticleSystem* ps : eng::RenderRegistry<eng::ParticleSystem>::All())
-        std::printf("particles %s alive %d n %zu\n", ps->GetObject()->Name().c_str(), ps->IsAlive(), ps->Particles().size());
-      for (eng::TrailRenderer* tr : eng::RenderRegistry<eng::TrailRenderer>::All())
-        std::printf("trail %s points %zu\n", tr->GetObject()->Name().c_str(), tr->PointCount());
-    }
-    if (!screenshot.empty() && !engine.Render().SaveScreenshot(screenshot)) code = 1;
-    qp::EffectHost::Install(nullptr);
+  const bool toFinish = shot == "finish" || glass;
+  if (toFinish) {
+    // Straight onto the finish: the ball starts just above it.
+    const eng::Vec3 f = tower.builder->m_currFinish->GetTransform().Position();
+    for (eng::Object* ring : tower.core->Children()) ring->SetActive(false);
+    ball.mover->Reset(eng::Vec3(0, f.y + 0.3f, 0));
+    camera.rig->GetTransform().SetPosition(eng::Vec3(0, f.y + 0.3f, 0));
   }
-  return code;
+  qp::Autoplay* player = nullptr;
+  if (shot == "drop" || shot == "fire") {
+    player = scene.CreateObject("player")->AddComponent<qp::Autoplay>();
+    player->m_ball = ball.mover;
+    player->m_press = [&](bool down) { ball.mover->MoveUp(down); };
+  }
+  bool fireOn = false, pressed = false;
+  const int frames = int(seconds * 60 + 0.5);
+  for (int f = 0; f <= frames; ++f) {
+    const double t = eng::Time::GameTime();
+    if (shot == "fire" && !fireOn && t > 0.4) {
+      ball.body->SetFireMode(true);
+      fireOn = true;
+    }
+    if (toFinish && !pressed && t > 0.1) {
+      ball.mover->MoveUp(true);
+      pressed = true;
+    }
+    camera.proc->SetBallPos(ball.mover->Pos(), 0.1f);
+    rig.Frame();
+  }
+  if (std::getenv("BALL_VIEW_LIST")) {
+    for (eng::MeshRenderer* r : eng::MeshRenderer::All()) {
+      const eng::Vec3 p = r->GetTransform().Position();
+      std::printf("%s parent=%s at %.2f %.2f %.2f radius %.2f\n", r->GetObject()->Name().c_str(),
+                  r->GetObject()->Parent() ? r->GetObject()->Parent()->Name().c_str() : "-", p.x, p.y, p.z,
+                  r->GetMesh() ? r->GetMesh()->BoundsRadius() : 0.0f);
+    }
+    for (eng::ParticleSystem* ps : eng::RenderRegistry<eng::ParticleSystem>::All())
+      std::printf("particles %s alive %d n %zu\n", ps->GetObject()->Name().c_str(), ps->IsAlive(), ps->Particles().size());
+    for (eng::TrailRenderer* tr : eng::RenderRegistry<eng::TrailRenderer>::All())
+      std::printf("trail %s points %zu\n", tr->GetObject()->Name().c_str(), tr->PointCount());
+  }
+  const bool saved = rig.Screenshot(screenshot);
+  qp::EffectHost::Install(nullptr);
+  return saved ? 0 : 1;
 }

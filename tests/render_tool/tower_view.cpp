@@ -5,22 +5,19 @@
 //   xvfb-run -s "-screen 0 1080x1920x24" build/tests/tower_view --level 1 --screenshot /tmp/tower1.png
 //
 // Options: --level N (default 1), --screenshot FILE.png, --frames N (default 5).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/assembly/tower_assembly.h"
-#include "app/engine_runtime.h"
-#include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
-#include "engine/render/background.h"
-#include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mesh_shapes.h"
-#include "fx/effect_proc.h"
 #include "tower/road_builder.h"
 #include "tower/shape_man.h"
 #include "tower/skin_man.h"
+#include "view_rig.h"
 
 int main(int argc, char** argv) {
   int level = 1;
@@ -40,48 +37,22 @@ int main(int argc, char** argv) {
     }
   }
 
-  int code = 0;
-  {
-    eng::Scene scene;
-    eng::MainLoop loop(scene);
-    qp::Options options;
-    std::string error;
-    qp::EngineRuntime engine;
-    if (!engine.Start(options, QP_CONTENT_DIR, scene, loop, error)) {
-      std::fprintf(stderr, "tower_view: %s\n", error.c_str());
-      return 1;
-    }
-    qp::EffectSystem effects;
-    loop.AddSystem(&effects);
+  viewtool::ViewRig rig("tower-view");
+  if (!rig.Ok()) return 1;
+  eng::Scene& scene = rig.Scene();
+  qp::TowerScene tower = qp::AssembleTower(scene, QP_CONTENT_DIR);
+  const qp::Skin& skin = tower.skins->SkinForLevel(level);
+  const int rings = tower.builder->Build(level, skin, tower.shapes->GetShape(level));
+  std::printf("level %d: %d rings, shape %s, theme %s\n", level, rings, tower.shapes->GetShapeParams(level).name.c_str(),
+              skin.name.c_str());
+  rig.Stage({0, 3.2f, 5.2f}, {0, -1.6f, -1.05f}, skin);
 
-    qp::TowerScene tower = qp::AssembleTower(scene, QP_CONTENT_DIR);
-    const qp::Skin& skin = tower.skins->SkinForLevel(level);
-    const int rings = tower.builder->Build(level, skin, tower.shapes->GetShape(level));
-    std::printf("level %d: %d rings, shape %s, theme %s\n", level, rings, tower.shapes->GetShapeParams(level).name.c_str(),
-                skin.name.c_str());
+  eng::Object* ball = scene.CreateObject("ball");
+  auto ballMaterial = eng::Material::Create(eng::ShaderKind::Lit, "ball");
+  ballMaterial->SetColor(skin.colBall);
+  ball->AddComponent<eng::MeshRenderer>(eng::Mesh::Create(eng::MakeSphere(qp::TowerLayout::kBallRadius)), ballMaterial);
+  ball->GetTransform().SetPosition({0, 0.45f, 0});
 
-    eng::Object* cam = scene.CreateObject("camera");
-    cam->GetTransform().SetPosition({0, 3.2f, 5.2f});
-    cam->GetTransform().SetRotation(eng::LookRotation(eng::Vec3(0, -1.6f, -1.05f) - eng::Vec3(0, 3.2f, 5.2f)));
-    cam->AddComponent<eng::Camera>()->SetFieldOfView(60);
-    eng::Object* sun = scene.CreateObject("sun");
-    sun->GetTransform().SetRotation(eng::LookRotation({0.35f, -1.0f, -0.55f}));
-    sun->AddComponent<eng::DirectionalLight>();
-    auto* bg = scene.CreateObject("background")->AddComponent<eng::Background>();
-    bg->GetMaterial()->SetColor("_Color0", skin.colBG1);
-    bg->GetMaterial()->SetColor("_Color1", skin.colBG2);
-
-    eng::Object* ball = scene.CreateObject("ball");
-    auto ballMaterial = eng::Material::Create(eng::ShaderKind::Lit, "ball");
-    ballMaterial->SetColor(skin.colBall);
-    ball->AddComponent<eng::MeshRenderer>(eng::Mesh::Create(eng::MakeSphere(qp::TowerLayout::kBallRadius)), ballMaterial);
-    ball->GetTransform().SetPosition({0, 0.45f, 0});
-
-    for (int f = 0; f < frames; ++f) {
-      loop.Frame(1.0f / 60.0f);
-      engine.Present();
-      if (f == frames - 1 && !screenshot.empty() && !engine.Render().SaveScreenshot(screenshot)) code = 1;
-    }
-  }
-  return code;
+  for (int f = 0; f < frames; ++f) rig.Frame();
+  return rig.Screenshot(screenshot) ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // What every view tool opens before it stages its moment: a scratch progress store (Stats), the
 // app's engine runtime in a window on one scene with the effect runners, and the usual lighting
-// (a camera, a sun, the theme's background gradient). Build one at the top of main; it tears
-// everything down when it goes: the engine systems first, then the loop and the scene.
+// (a camera, a sun, the theme's background gradient). Build one at the top of main (after any
+// seeding of the clock or the random generator); it tears everything down when it goes: the
+// engine systems first, then the loop and the scene.
 #pragma once
 #include <cstdio>
 #include <filesystem>
@@ -67,16 +68,22 @@ class ViewRig {
     eng::Object* sun = m_scene->CreateObject("sun");
     sun->GetTransform().SetRotation(eng::LookRotation({0.35f, -1.0f, -0.55f}));
     sun->AddComponent<eng::DirectionalLight>();
+    Sky(skin);
+  }
+  // The theme's background gradient alone, for a tool that brings its own camera and light.
+  void Sky(const qp::Skin& skin) {
     auto* bg = m_scene->CreateObject("background")->AddComponent<eng::Background>();
     bg->GetMaterial()->SetColor("_Color0", skin.colBG1);
     bg->GetMaterial()->SetColor("_Color1", skin.colBG2);
   }
-  // Frames of 1/60 s, each presented.
+  // One frame of 1/60 s, presented.
+  void Frame() {
+    m_loop->Frame(1.0f / 60.0f);
+    m_engine->Present();
+  }
+  // Frames of 1/60 s for `seconds`, each presented.
   void Run(float seconds) {
-    for (int n = int(seconds * 60); n > 0; --n) {
-      m_loop->Frame(1.0f / 60.0f);
-      m_engine->Present();
-    }
+    for (int n = int(seconds * 60); n > 0; --n) Frame();
   }
   bool Screenshot(const std::string& file) { return file.empty() || m_engine->Render().SaveScreenshot(file); }
 
