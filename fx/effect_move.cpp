@@ -6,98 +6,93 @@
 
 namespace qp {
 
-namespace {
-eng::Vec3 ReadPosition(eng::Object* obj, bool local) {
+// --- places ----------------------------------------------------------------------------------
+
+eng::Vec3 TransformPlace::Read(eng::Object* obj) const {
   return local ? obj->GetTransform().LocalPosition() : obj->GetTransform().Position();
 }
-void WritePosition(eng::Object* obj, bool local, const eng::Vec3& p) {
+void TransformPlace::Write(eng::Object* obj, const eng::Vec3& pos) const {
   if (local)
-    obj->GetTransform().SetLocalPosition(p);
+    obj->GetTransform().SetLocalPosition(pos);
   else
-    obj->GetTransform().SetPosition(p);
+    obj->GetTransform().SetPosition(pos);
 }
-}  // namespace
+
+eng::Vec3 AnchoredPlace::Read(eng::Object* obj) const {
+  std::optional<eng::Vec3> anchored = EffectHost::Get().AnchoredPosition(obj);
+  ENG_ASSERT(anchored, "FxMoveToAnchred moves a UI rectangle: queue it on an object that has one");
+  return *anchored;
+}
+void AnchoredPlace::Write(eng::Object* obj, const eng::Vec3& pos) const {
+  const bool moved = EffectHost::Get().SetAnchoredPosition(obj, eng::Vec2(pos.x, pos.y));
+  ENG_ASSERT(moved, "FxMoveToAnchred moves a UI rectangle: queue it on an object that has one");
+}
+
+eng::Vec3 RectWorldPlace::Read(eng::Object* obj) const {
+  std::optional<eng::Vec3> world = EffectHost::Get().RectWorldPosition(obj);
+  ENG_ASSERT(world, "FxMoveToRectTransf moves a UI rectangle: queue it on an object that has one");
+  return *world;
+}
+void RectWorldPlace::Write(eng::Object* obj, const eng::Vec3& pos) const {
+  const bool moved = EffectHost::Get().SetRectWorldPosition(obj, pos);
+  ENG_ASSERT(moved, "FxMoveToRectTransf moves a UI rectangle: queue it on an object that has one");
+}
+
+eng::Vec3 RigidBodyPlace::Read(eng::Object* obj) const { return obj->GetTransform().Position(); }
+void RigidBodyPlace::Write(eng::Object* obj, const eng::Vec3& pos) const {
+  const bool moved = EffectHost::Get().MoveRigidBody(obj, pos);
+  ENG_ASSERT(moved, "FxMoveRigidTo moves a rigid body: queue it on an object that has one");
+}
+
+// --- FxMoveBetween ---------------------------------------------------------------------------
+
+template <class Place>
+void FxMoveBetween<Place>::Update() {
+  eng::Object* obj = GetTargetObj();
+  if (!obj) return;
+  if (!first) {
+    fromPos = m_place.Read(obj);
+    first = true;
+  }
+  const eng::Vec3 end = StepEnd();
+  m_place.Write(obj, EaseTo(fromPos, end, GetCoeff()));
+}
+
+template class FxMoveBetween<TransformPlace>;
+template class FxMoveBetween<AnchoredPlace>;
+template class FxMoveBetween<RectWorldPlace>;
+template class FxMoveBetween<RigidBodyPlace>;
 
 // --- FxMoveTo ------------------------------------------------------------------------------
 
 FxMoveTo::FxMoveTo(const eng::Vec3& pos, bool localPos, float fxTime, bool _next)
-    : Effect(fxTime, _next), local(localPos), toPos(pos) {}
+    : FxMoveBetween(pos, fxTime, _next, TransformPlace{localPos}) {}
 
 FxMoveTo::FxMoveTo(eng::Object* tr, bool localPos, float fxTime, bool _next)
-    : Effect(fxTime, _next), local(localPos), toTransform(tr) {}
+    : FxMoveBetween(eng::Vec3(0), fxTime, _next, TransformPlace{localPos}), toTransform(tr) {}
 
 eng::Vec3 FxMoveTo::GetEndPos() const {
-  if (eng::Object* goal = toTransform.Get()) return ReadPosition(goal, local);
+  if (eng::Object* goal = toTransform.Get()) return m_place.Read(goal);
   return toPos;
-}
-
-void FxMoveTo::Update() {
-  eng::Object* obj = GetTargetObj();
-  if (!obj) return;
-  if (!first) {
-    fromPos = ReadPosition(obj, local);
-    first = true;
-  }
-  WritePosition(obj, local, EaseTo(fromPos, GetEndPos(), GetCoeff()));
 }
 
 // --- FxMoveToAnchred -------------------------------------------------------------------------
 
-FxMoveToAnchred::FxMoveToAnchred(const eng::Vec3& pos, float fxTime, bool _next)
-    : Effect(fxTime, _next), toPos(pos) {}
+FxMoveToAnchred::FxMoveToAnchred(const eng::Vec3& pos, float fxTime, bool _next) : FxMoveBetween(pos, fxTime, _next) {}
 
 FxMoveToAnchred::FxMoveToAnchred(eng::Object* rectTransform, float fxTime, bool _next)
-    : Effect(fxTime, _next), _transform(rectTransform) {}
+    : FxMoveBetween(eng::Vec3(0), fxTime, _next), _transform(rectTransform) {}
 
-void FxMoveToAnchred::Update() {
-  eng::Object* obj = GetTargetObj();
-  if (!obj) return;
-  EffectHost& host = EffectHost::Get();
-  if (!first) {
-    std::optional<eng::Vec3> anchored = host.AnchoredPosition(obj);
-    ENG_ASSERT(anchored, "FxMoveToAnchred moves a UI rectangle: queue it on an object that has one");
-    fromPos = *anchored;
-    first = true;
-  }
+eng::Vec3 FxMoveToAnchred::StepEnd() {
   if (eng::Object* goal = _transform.Get())
-    if (std::optional<eng::Vec3> p = host.RectWorldPosition(goal)) toPos = *p;
-  const eng::Vec3 p = EaseTo(fromPos, toPos, GetCoeff());
-  const bool moved = host.SetAnchoredPosition(obj, eng::Vec2(p.x, p.y));
-  ENG_ASSERT(moved, "FxMoveToAnchred moves a UI rectangle: queue it on an object that has one");
-}
-
-// --- FxMoveToRectTransf ----------------------------------------------------------------------
-
-FxMoveToRectTransf::FxMoveToRectTransf(const eng::Vec3& pos, float fxTime, bool _next)
-    : Effect(fxTime, _next), toPos(pos) {}
-
-void FxMoveToRectTransf::Update() {
-  eng::Object* obj = GetTargetObj();
-  if (!obj) return;
-  EffectHost& host = EffectHost::Get();
-  if (!first) {
-    std::optional<eng::Vec3> world = host.RectWorldPosition(obj);
-    ENG_ASSERT(world, "FxMoveToRectTransf moves a UI rectangle: queue it on an object that has one");
-    fromPos = *world;
-    first = true;
-  }
-  const bool moved = host.SetRectWorldPosition(obj, EaseTo(fromPos, toPos, GetCoeff()));
-  ENG_ASSERT(moved, "FxMoveToRectTransf moves a UI rectangle: queue it on an object that has one");
+    if (std::optional<eng::Vec3> p = EffectHost::Get().RectWorldPosition(goal)) toPos = *p;
+  return toPos;
 }
 
 // --- FxMove ----------------------------------------------------------------------------------
 
-FxMove::FxMove(const eng::Vec3& _offset, float fxTime, bool _next) : Effect(fxTime, _next), offset(_offset) {}
-
-void FxMove::Update() {
-  eng::Object* obj = GetTargetObj();
-  if (!obj) return;
-  if (!first) {
-    fromPos = obj->GetTransform().LocalPosition();
-    first = true;
-  }
-  obj->GetTransform().SetLocalPosition(EaseTo(fromPos, fromPos + offset, GetCoeff()));
-}
+FxMove::FxMove(const eng::Vec3& _offset, float fxTime, bool _next)
+    : FxMoveBetween(eng::Vec3(0), fxTime, _next, TransformPlace{true}), offset(_offset) {}
 
 // --- FxMoveFunc ------------------------------------------------------------------------------
 
@@ -111,21 +106,6 @@ void FxMoveFunc::Update() {
     first = true;
   }
   if (m_func) m_func(fromPos, obj->GetTransform(), *this);
-}
-
-// --- FxMoveRigidTo ---------------------------------------------------------------------------
-
-FxMoveRigidTo::FxMoveRigidTo(const eng::Vec3& pos, float fxTime, bool _next) : Effect(fxTime, _next), toPos(pos) {}
-
-void FxMoveRigidTo::Update() {
-  eng::Object* obj = GetTargetObj();
-  if (!obj) return;
-  if (!first) {
-    fromPos = obj->GetTransform().Position();
-    first = true;
-  }
-  const bool moved = EffectHost::Get().MoveRigidBody(obj, EaseTo(fromPos, toPos, GetCoeff()));
-  ENG_ASSERT(moved, "FxMoveRigidTo moves a rigid body: queue it on an object that has one");
 }
 
 // --- FxGravity -------------------------------------------------------------------------------
