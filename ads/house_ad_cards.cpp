@@ -266,5 +266,6 @@ void HouseAdCards::HideDebugger() {
 bool HouseAdCards::FullScreenShown() const { return m_fullScreen && m_fullScreen->ActiveSelf(); }
 bool HouseAdCards::BannerShown() const { return m_banner && m_banner->ActiveSelf(); }
 bool HouseAdCards::MRecShown() const { return m_mrec && m_mrec->ActiveSelf(); }
+Vec2 HouseAdCards::ScreenSize() const { return m_canvas ? m_canvas->ScreenSize() : Vec2(0); }
 
 }  // namespace qp

@@ -52,6 +52,8 @@ class HouseAdCards {
   bool FullScreenShown() const;
   bool BannerShown() const;
   bool MRecShown() const;
+  // Screen pixels the canvas covers (zero before Build): the placements' sizes follow it.
+  eng::Vec2 ScreenSize() const;
 
  private:
   float PixelsToUnits(float px) const;

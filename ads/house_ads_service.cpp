@@ -119,6 +119,8 @@ void HouseAdsService::Update() {
   TickLoad(m_rewarded, AdFormat::Rewarded, dt);
   TickBanner(dt);
   TickMRec(dt);
+  // A run-time state change (nodisplay) or a resized screen shows here; otherwise a no-op.
+  RefreshPlacements();
 }
 
 void HouseAdsService::TickLoad(FullScreenUnit& unit, AdFormat format, float dt) {
@@ -297,7 +299,6 @@ void HouseAdsService::TickMRec(float dt) {
     m.loaded = true;
     m_events.Loaded(m.id, Info(AdFormat::MRec, m.id));
   }
-  RefreshPlacements();
   if (m.visible && !m.paidThisShow && state != HouseAdState::NoDisplay) {
     m.paidThisShow = true;
     PayImpression(AdFormat::MRec, m.id);
@@ -305,18 +306,35 @@ void HouseAdsService::TickMRec(float dt) {
 }
 
 void HouseAdsService::RefreshPlacements() {
-  const bool bannerDrawn =
+  BannerLayout banner;
+  banner.drawn =
       m_banner.created && m_banner.loaded && m_banner.visible && m_config.State(AdFormat::Banner) != HouseAdState::NoDisplay;
-  if (bannerDrawn)
-    m_cards.ShowBanner(m_banner.top, Dp(kBannerDp), m_banner.background);
-  else
-    m_cards.HideBanner();
-  const bool mrecDrawn =
-      m_mrec.created && m_mrec.loaded && m_mrec.visible && m_config.State(AdFormat::MRec) != HouseAdState::NoDisplay;
-  if (mrecDrawn)
-    m_cards.ShowMRec({Dp(kMRecWidthDp), Dp(kMRecHeightDp)});
-  else
-    m_cards.HideMRec();
+  if (banner.drawn) {
+    banner.top = m_banner.top;
+    banner.heightPx = Dp(kBannerDp);
+    banner.background = m_banner.background;
+    banner.screen = m_cards.ScreenSize();
+  }
+  if (m_bannerLaidOut != banner) {
+    m_bannerLaidOut = banner;
+    if (banner.drawn)
+      m_cards.ShowBanner(banner.top, banner.heightPx, banner.background);
+    else
+      m_cards.HideBanner();
+  }
+  MRecLayout mrec;
+  mrec.drawn = m_mrec.created && m_mrec.loaded && m_mrec.visible && m_config.State(AdFormat::MRec) != HouseAdState::NoDisplay;
+  if (mrec.drawn) {
+    mrec.sizePx = {Dp(kMRecWidthDp), Dp(kMRecHeightDp)};
+    mrec.screen = m_cards.ScreenSize();
+  }
+  if (m_mrecLaidOut != mrec) {
+    m_mrecLaidOut = mrec;
+    if (mrec.drawn)
+      m_cards.ShowMRec(mrec.sizePx);
+    else
+      m_cards.HideMRec();
+  }
 }
 
 }  // namespace qp

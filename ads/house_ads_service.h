@@ -7,6 +7,7 @@
 // A scene component: the app puts one on its own object and hands it to ADs_Applovin; it ticks
 // in real time in Update and sends every event from there, never inside a call.
 #pragma once
+#include <optional>
 #include <random>
 #include <string>
 
@@ -98,6 +99,21 @@ class HouseAdsService : public eng::Component, public MediationService {
     bool paidThisShow = false;  // mrec: one impression per show
     eng::Color background{0, 0, 0, 0};
   };
+  // What the cards were last told to draw: each placement is laid out again only when its
+  // own part changes. The canvas follows the screen, so a resize lays both out again.
+  struct BannerLayout {
+    bool drawn = false, top = false;
+    float heightPx = 0;
+    eng::Color background{0, 0, 0, 0};
+    eng::Vec2 screen{0, 0};
+    bool operator==(const BannerLayout&) const = default;
+  };
+  struct MRecLayout {
+    bool drawn = false;
+    eng::Vec2 sizePx{0, 0};
+    eng::Vec2 screen{0, 0};
+    bool operator==(const MRecLayout&) const = default;
+  };
 
   void Load(FullScreenUnit& unit, AdFormat format, const std::string& id);
   void Show(FullScreenUnit& unit, AdFormat format, const std::string& id);
@@ -120,6 +136,8 @@ class HouseAdsService : public eng::Component, public MediationService {
   FullScreenUnit m_inter, m_rewarded;
   Showing m_show;
   Placement m_banner, m_mrec;
+  std::optional<BannerLayout> m_bannerLaidOut;  // empty until first laid out
+  std::optional<MRecLayout> m_mrecLaidOut;
   std::mt19937 m_fillRandom{0x5eed};  // own stream: the game's shared generator stays untouched
 };
 

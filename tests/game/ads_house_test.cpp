@@ -1,11 +1,12 @@
 // The house ads service as the player and the harness meet it: load latency, fill and failure
 // states (also changed at run time), the promo cards and their close button, the banner's
-// refresh, the 2 s retry of a format that keeps failing, and the settings that shape it all.
+// refresh (laid out only when it changes), the 2 s retry of a format that keeps failing, and the settings that shape it all.
 #include <gtest/gtest.h>
 
 #include "ads_fixture.h"
 #include "engine/core/log.h"
 #include "engine/services/settings.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_selectable.h"
 
 namespace {
@@ -129,6 +130,37 @@ TEST_F(HouseAds, TheBannerRefreshesEveryTenSecondsWhileShown) {
   EXPECT_FALSE(service->BannerVisible());
   Step(25);
   EXPECT_EQ(Count("banner:revenue"), 2) << "a destroyed banner pays nothing";
+}
+
+// The strip is laid out when its placement changes, not every frame: an untouched transform
+// keeps its version, which the renderers poll.
+TEST_F(HouseAds, TheBannerIsLaidOutAgainOnlyWhenItsPlacementOrVisibilityChanges) {
+  StartAds();
+  ADs::ShowMREC();  // the medium rectangle ticks every frame while shown
+  Step(0.1);
+  eng::Object* banner = scene.Find("Banner");
+  eng::Object* mrec = scene.Find("MRec");
+  ASSERT_TRUE(banner && mrec && service->BannerVisible() && service->MRecVisible());
+  const uint32_t bannerLaid = banner->GetTransform().Version(), mrecLaid = mrec->GetTransform().Version();
+  Step(10.5);  // past a refresh of the same size
+  EXPECT_EQ(Count("banner:loaded"), 2);
+  EXPECT_EQ(banner->GetTransform().Version(), bannerLaid);
+  EXPECT_EQ(mrec->GetTransform().Version(), mrecLaid);
+
+  // A run-time state change still takes the strip off and back on.
+  ASSERT_TRUE(service->ApplyStates("banner=nodisplay"));
+  Step(0.05);
+  EXPECT_FALSE(service->BannerVisible());
+  ASSERT_TRUE(service->ApplyStates("banner=ready"));
+  Step(0.05);
+  EXPECT_TRUE(service->BannerVisible());
+  // A banner made again at the top is moved there.
+  ADs::HideBanner(false);
+  ADs::ShowBanner(true);
+  Step(0.1);
+  ASSERT_TRUE(service->BannerVisible());
+  EXPECT_NE(banner->GetTransform().Version(), bannerLaid);
+  EXPECT_FLOAT_EQ(banner->GetComponent<eng::RectTransform>()->AnchorMin().y, 1.0f);
 }
 
 TEST_F(HouseAds, TheMediumRectangleShowsOnlyWhenAskedAndPaysOncePerShow) {
