@@ -40,7 +40,8 @@ class Ball : public eng::Component, public RingBall {
   // Where BornBalls puts its balls (the HUD's marked container); the ball's parent when empty.
   eng::Ref<eng::Object> m_ballsContainer;
   // The stored skin number and the level's ball colour; the scene assembly binds them to the
-  // progress store and the colour themes. Without them: skin 0, white.
+  // progress store and the colour themes. Functions, since the store is in game/, which ball/
+  // does not include, and tests choose both (ball_view the skin). Without them: skin 0, white.
   std::function<int()> m_selectedSkin;
   std::function<eng::Color()> m_levelColor;
 

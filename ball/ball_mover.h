@@ -43,7 +43,8 @@ class BallMover : public eng::Component, public RingBallMover {
   eng::Vec3 m_minPos{0};
   eng::Vec3 LastKillPos{0, 0.3f, 0};  // a fresh mover bounces on the origin, as after Reset()
 
-  // Told once per death (the run controller's onCrash); the scene assembly binds it.
+  // Told once per death (the run controller's onCrash); the scene assembly binds it (a function:
+  // Game includes ball/, not the other way, and tests count it).
   std::function<void()> m_onCrash;
 
   void Reset() { Reset(eng::Vec3(0)); }

@@ -1,8 +1,8 @@
 // What the bonus stage asks of the ball and of the skin shop. The ball side is direct: a player
-// ball is an object that carries a BallSkin. The shop's static operations are reached through
-// two functions the scene assembly sets until the shop is in the game; left empty, an item of
-// page 1 is unlocked exactly when its "shop_item_unlocked_" key exists, and an unlock stores
-// only that key. Static only; main thread only. Reset() empties them (tests).
+// ball is an object that carries a BallSkin. The shop (ui/, which bonus/ does not include) is
+// reached through two functions the scene assembly sets, which the gift box tests replace; left
+// empty, an item of page 1 is unlocked exactly when its "shop_item_unlocked_" key exists, and an
+// unlock stores only that key. Static only; main thread only. Reset() empties them (tests).
 #pragma once
 #include <functional>
 

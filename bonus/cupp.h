@@ -52,7 +52,8 @@ class Cupp : public eng::Component {
   int m_waitBalls = 0;
 
   // The run controller's notifications (Game.onCuppFilled, onFinish, onMoveCamera); the scene
-  // assembly binds them.
+  // assembly binds them. Functions: the stage knows nothing of the run controller (Game
+  // includes bonus/), and tests record them.
   std::function<void(Cupp&)> m_onCuppFilled;
   std::function<void()> m_onFinish;
   std::function<void(const eng::Vec3&)> m_onMoveCamera;

@@ -31,7 +31,8 @@ class GiftBoxProc : public eng::Component {
   int m_selectedSkinId = -1;
   eng::Ref<eng::Object> m_skinObj;  // the released model, while it exists
 
-  // The run controller's level finish (Game.onFinish); the scene assembly binds it.
+  // The run controller's level finish (Game.onFinish); the scene assembly binds it (a function:
+  // the stage knows nothing of the run controller, and tests record it).
   std::function<void()> m_onFinish;
 
   // The skin a gift would unlock now, or -1 when none is left.

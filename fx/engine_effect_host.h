@@ -1,8 +1,8 @@
 // The effect host of the running game: UI opacity, text and rectangle transforms through the
 // engine's UI components, sprite swaps on UI images. Rigid-body moves and haptic taps are
-// handed to the functions the app sets (the physics body's kinematic move, the haptics
-// facade with its limiter), since those belong to other modules. The app installs one at
-// start-up with EffectHost::Install and keeps it until exit.
+// handed to the functions the app sets (the physics body's kinematic move, Vibro's limited
+// taps): the game and ball_view move bodies differently, and the test fixtures that build this
+// host tap nothing. The app installs one at start-up with EffectHost::Install until exit.
 #pragma once
 #include <functional>
 

@@ -50,21 +50,25 @@ class UIProc : public eng::Component {
   eng::Ref<eng::Object> m_bannerCover;
   eng::Ref<eng::Object> m_imgGDPRLock;
 
-  // Parts of the game not in this build yet, reached through functions their owners set. Until
-  // set, each answers as an outside service that is not ready: false, nothing shown, and the
-  // flow goes on.
+  // What the start-up and the prompts ask of other parts, as functions the scene assembly sets.
+  // Each stays a function because the screen tests stand in for it (and the first three reach
+  // parts ui/ does not include). Unset, each answers as an outside service that is not ready:
+  // false, nothing shown, and the flow goes on.
   struct Hooks {
-    // Analytics.Initialize(), FireBaseMan.Init(), FBMan.Instance.InitFB() as the app runs them
-    // (once per launch); without it UIProc makes the three calls itself.
+    // GameServices::StartOutsideServices (app/, above ui/), once per launch; tests count it.
+    // Unset, UIProc calls Analytics.Initialize, FireBaseMan.Init and FBMan.InitFB itself.
     Callback startAnalytics;
-    // UserConsentManager.Instance: HandleGdpr(onConfirmed) and HasUserConsent.
+    // UserConsentManager's HandleGdpr(onConfirmed) and HasUserConsent (consent/); tests hold
+    // the confirmation back or choose the answer.
     std::function<void(Callback onConfirmed)> handleGdpr;
     std::function<bool()> hasUserConsent;
-    // WndRateUS.CanShow(force), wndSkinOffer.CheckShow(), wndShop.CheckAvailableItems().
+    // WndRateUS::CanShow(force), wndSkinOffer::CheckShow(), wndShop::CheckAvailableItems(): the
+    // skin screens are built apart from these, and tests choose each answer or record the call.
     std::function<bool(bool force)> rateUsCanShow;
     std::function<bool()> skinOfferCheckShow;
     std::function<int()> shopCheckAvailableItems;
-    // NativeRateInApp.CanRateInApp() and ShowRate().
+    // NativeRateInApp::CanRateInApp() and ShowRate(): the platform's own prompt, which tests
+    // stand in for.
     std::function<bool()> canRateInApp;
     std::function<bool()> showNativeRate;
   };

@@ -1,6 +1,6 @@
 // The bonus stage in the game scene: builds the generated stage (funnel, cup, digging stack,
-// gift box) under the tower root, links it to the run controller and (until the shop is in
-// the game) the shop through what the caller hands in, and wakes it. The scene assembly calls AssembleBonus once, after
+// gift box) under the tower root, links it to the run controller and the shop through what
+// the caller hands in, and wakes it. The scene assembly calls AssembleBonus once, after
 // Stats is initialised and before the first level is built; the returned funnel object is
 // the tower builder's m_objFunnel; the gift choice becomes TowerLinks::hasGifts.
 #pragma once
@@ -22,7 +22,7 @@ struct BonusAssemblyLinks {
   std::function<void(Cupp&)> onCuppFilled;
   std::function<void()> onFinish;
   std::function<void(const eng::Vec3&)> onMoveCamera;
-  // Optional until the shop lands: wndShop.GetItemProgress and wndShop.UnlockItem.
+  // wndShop.GetItemProgress and wndShop.UnlockItem; the view tools leave them empty.
   std::function<float(int)> shopItemProgress;
   std::function<void(int)> shopUnlockItem;
 };
