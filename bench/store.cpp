@@ -1,4 +1,4 @@
-// Cost of the progress store's operations: a committed small int write (WAL, synchronous=NORMAL)
+// Cost of the progress store's operations: a committed small int write (WAL, synchronous=FULL)
 // and a read of an existing key. Writes happen at game events, so the write figure is what a
 // level end or a coin award pays.
 #include <unistd.h>
