@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_image.h"
@@ -13,74 +15,10 @@ using eng::Color;
 using eng::Mat4;
 using eng::Vec3;
 
-// Every supersampled pixel is 2 × 2 subsamples, averaged down for smooth edges.
-constexpr int kSuper = 2;
-
-// What the nearest surface left in each subsample; shaded once, after every triangle is in.
-struct Target {
-  int size = 0;
-  std::vector<float> depth;   // larger is nearer: the view looks down -z
-  std::vector<float> attrs;   // per subsample: normal x, y, z, colour r, g, b
-  std::vector<uint8_t> covered;
-};
-
-// A corner of a triangle in subsample units, with what it carries.
-struct Corner {
-  float x, y, z;
-  float a[6];  // normal, colour
-};
-
-Color Shade(const float* a) {
-  // The game's look: wrap lighting from the upper left front, ambient, a soft highlight and a
-  // faint rim.
-  static const Vec3 light = glm::normalize(Vec3(-0.45f, 0.6f, 0.65f));
-  static const Vec3 half = glm::normalize(light + Vec3(0, 0, 1));
-  Vec3 n(a[0], a[1], a[2]);
-  const float len = glm::length(n);
-  n = len > 0 ? n / len : Vec3(0, 0, 1);
-  const float wrap = std::max(0.0f, (glm::dot(n, light) + 0.35f) / 1.35f);
-  const float edge = 1.0f - std::max(0.0f, n.z);
-  const float rim = edge * edge * edge * 0.18f;
-  const float h = std::max(0.0f, glm::dot(n, half));
-  const float h2 = h * h, h8 = h2 * h2 * h2 * h2, h32 = h8 * h8 * h8 * h8;
-  const float spec = h32 * h8 * 0.35f;  // h^40
-  const float k = 0.38f + 0.62f * wrap;
-  auto ch = [&](float c) { return std::clamp(c * k + rim + spec, 0.0f, 1.0f); };
-  return {ch(a[3]), ch(a[4]), ch(a[5]), 1};
-}
-
-// Edge functions stepped along each row; only the depth test runs per subsample, the
-// attributes are interpolated for the ones that pass.
-void DrawTriangle(Target& t, const Corner& p0, const Corner& p1, const Corner& p2) {
-  const float area = (p1.x - p0.x) * (p2.y - p0.y) - (p2.x - p0.x) * (p1.y - p0.y);
-  if (std::abs(area) < 1e-9f) return;
-  const float inv = 1.0f / area;
-  const int x0 = std::max(0, int(std::floor(std::min({p0.x, p1.x, p2.x}))));
-  const int x1 = std::min(t.size - 1, int(std::ceil(std::max({p0.x, p1.x, p2.x}))));
-  const int y0 = std::max(0, int(std::floor(std::min({p0.y, p1.y, p2.y}))));
-  const int y1 = std::min(t.size - 1, int(std::ceil(std::max({p0.y, p1.y, p2.y}))));
-  if (x0 > x1 || y0 > y1) return;
-  // w0 = ((p1.x - px)(p2.y - py) - (p2.x - px)(p1.y - py)) / area, and alike for w1: both are
-  // linear in px, so a row steps them by a constant.
-  const float w0dx = (p1.y - p2.y) * inv;
-  const float w1dx = (p2.y - p0.y) * inv;
-  for (int y = y0; y <= y1; ++y) {
-    const float py = float(y) + 0.5f, px = float(x0) + 0.5f;
-    float w0 = ((p1.x - px) * (p2.y - py) - (p2.x - px) * (p1.y - py)) * inv;
-    float w1 = ((p2.x - px) * (p0.y - py) - (p0.x - px) * (p2.y - py)) * inv;
-    for (int x = x0; x <= x1; ++x, w0 += w0dx, w1 += w1dx) {
-      const float w2 = 1 - w0 - w1;
-      if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-      const float z = w0 * p0.z + w1 * p1.z + w2 * p2.z;
-      const size_t i = size_t(y) * size_t(t.size) + size_t(x);
-      if (z <= t.depth[i]) continue;
-      t.depth[i] = z;
-      t.covered[i] = 1;
-      float* a = &t.attrs[i * 6];
-      for (int k = 0; k < 6; ++k) a[k] = w0 * p0.a[k] + w1 * p1.a[k] + w2 * p2.a[k];
-    }
-  }
-}
+// 4 × MSAA: smoother edges than the 2 × 2 subsamples the pictures once had.
+constexpr int kSamples = 4;
+// Target textures hold their rows from the bottom.
+const eng::Vec4 kFlippedUv(0, 1, 1, 0);
 
 Color RendererColor(eng::MeshRenderer& r) {
   if (r.HasColorOverride()) return r.ColorOverride();
@@ -100,6 +38,29 @@ Mat4 RelativeTo(const eng::Object* model, const eng::Object* obj) {
   return glm::inverse(model->GetTransform().WorldMatrix()) * obj->GetTransform().WorldMatrix();
 }
 
+// The game's look for pictures: wrap lighting from the upper left front, ambient, a soft
+// highlight and a faint rim.
+eng::FrameParams PictureLight(float extent) {
+  eng::FrameParams f;
+  // Rows of the target run from the bottom; depth covers whatever turns within the view.
+  f.viewProj = glm::ortho(-extent, extent, -extent, extent, -8 * extent, 8 * extent);
+  f.cameraPos = Vec3(0, 0, 1000 * extent);  // far away: the view is parallel
+  f.toLight = glm::normalize(Vec3(-0.45f, 0.6f, 0.65f));
+  f.lightColor = Vec3(0.62f);
+  f.ambient = Vec3(0.38f);
+  f.rim = 0.18f;
+  f.specular = 0.35f;
+  return f;
+}
+
+// What a shared picture shows: the skin, its size and its resting look.
+using PictureKey = std::tuple<int, int, float, float, float, float, float, float, float>;
+std::map<PictureKey, eng::TexturePtr>& SharedPictureMap() {
+  static std::map<PictureKey, eng::TexturePtr> pictures;
+  return pictures;
+}
+int g_picturesDrawn = 0;
+
 }  // namespace
 
 float SkinIconRenderer::Extent(const eng::Object* model) {
@@ -114,56 +75,20 @@ float SkinIconRenderer::Extent(const eng::Object* model) {
   return extent > 0 ? extent : 1;
 }
 
-void SkinIconRenderer::Draw(const eng::Object* model, const Mat4& pose, float extent, int size, std::vector<uint8_t>& rgba) {
-  Target t;
-  t.size = size * kSuper;
-  const size_t n = size_t(t.size) * size_t(t.size);
-  t.depth.assign(n, -1e30f);
-  t.attrs.assign(n * 6, 0.0f);
-  t.covered.assign(n, 0);
-  const float half = float(t.size) * 0.5f;
-  const float toPixels = half / extent;
-  std::vector<Corner> corners;
+eng::TexturePass SkinIconRenderer::Pass(const eng::Object* model, const Mat4& pose, float extent, eng::TexturePtr target) {
+  eng::TexturePass pass;
+  pass.target = std::move(target);
+  pass.frame = PictureLight(extent);
+  pass.samples = kSamples;
   ForEachRenderer(model, [&](eng::MeshRenderer& r) {
-    const Mat4 m = pose * RelativeTo(model, r.GetObject());
-    const glm::mat3 nm = glm::transpose(glm::inverse(glm::mat3(m)));
-    const eng::MeshData& data = r.GetMesh()->Data();
-    const Color tint = RendererColor(r);
-    // Every vertex once, then the triangles by index.
-    corners.resize(data.positions.size());
-    for (size_t v = 0; v < data.positions.size(); ++v) {
-      const Vec3 w = Vec3(m * eng::Vec4(data.positions[v], 1));
-      const Vec3 nn = v < data.normals.size() ? nm * data.normals[v] : Vec3(0, 0, 1);
-      const Color vc = v < data.colors.size() ? data.colors[v] : Color::White();
-      corners[v] = {half + w.x * toPixels, half - w.y * toPixels, w.z, {nn.x, nn.y, nn.z, vc.r * tint.r, vc.g * tint.g, vc.b * tint.b}};
-    }
-    for (size_t k = 0; k + 2 < data.indices.size(); k += 3)
-      DrawTriangle(t, corners[data.indices[k]], corners[data.indices[k + 1]], corners[data.indices[k + 2]]);
+    if (r.SharedMaterial()) pass.items.push_back({r.GetMesh(), r.SharedMaterial(), pose * RelativeTo(model, r.GetObject()), RendererColor(r)});
   });
-  rgba.assign(size_t(size) * size_t(size) * 4, 0);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      // The covered subsamples' surface, averaged, is shaded once; their share is the alpha.
-      float sum[6] = {0, 0, 0, 0, 0, 0};
-      int hits = 0;
-      for (int sy = 0; sy < kSuper; ++sy)
-        for (int sx = 0; sx < kSuper; ++sx) {
-          const size_t i = size_t(y * kSuper + sy) * size_t(t.size) + size_t(x * kSuper + sx);
-          if (!t.covered[i]) continue;
-          for (int k = 0; k < 6; ++k) sum[k] += t.attrs[i * 6 + size_t(k)];
-          ++hits;
-        }
-      if (hits == 0) continue;
-      for (float& v : sum) v /= float(hits);
-      const Color c = Shade(sum);
-      uint8_t* px = &rgba[(size_t(y) * size_t(size) + size_t(x)) * 4];
-      px[0] = uint8_t(std::lround(c.r * 255));
-      px[1] = uint8_t(std::lround(c.g * 255));
-      px[2] = uint8_t(std::lround(c.b * 255));
-      px[3] = uint8_t(std::lround(float(hits) / float(kSuper * kSuper) * 255));
-    }
-  }
+  return pass;
 }
+
+int SkinIcon::PicturesDrawn() { return g_picturesDrawn; }
+size_t SkinIcon::SharedPictures() { return SharedPictureMap().size(); }
+void SkinIcon::ForgetSharedPictures() { SharedPictureMap().clear(); }
 
 void SkinIcon::Refresh() {
   m_lastRotation = eng::Quat(0, 0, 0, 0);
@@ -171,10 +96,9 @@ void SkinIcon::Refresh() {
     std::vector<eng::MeshRenderer*> renderers;
     model->GetComponentsInChildren(renderers, true);
     for (eng::MeshRenderer* r : renderers) r->SetVisible(false);
-    // A little room for accessories that stick out as the model turns.
-    m_extent = SkinIconRenderer::Extent(model) * 1.08f;
+    m_extent = 0;  // measured when the picture is first drawn
+    m_restRotation = model->GetTransform().LocalRotation();
   }
-  LateUpdate();
 }
 
 bool SkinIcon::LookChanged() {
@@ -205,23 +129,40 @@ void SkinIcon::MirrorPlacement() {
   image.SetLocalPosition(m_restPosition + Vec3(offset.x, offset.y, 0));
 }
 
+// At rest a shared picture (drawn the first time that look is asked for); off rest, as the
+// model turns, this icon's own picture drawn again.
+eng::TexturePtr SkinIcon::Picture(eng::Object* model) {
+  // A little room for accessories that stick out as the model turns.
+  if (m_extent <= 0) m_extent = SkinIconRenderer::Extent(model) * 1.08f;
+  const eng::Quat& q = m_lastRotation;
+  const Mat4 pose = glm::mat4_cast(q);
+  if (m_skin >= 0 && q == m_restRotation) {
+    const Color& c = m_lastColor;
+    eng::TexturePtr& shared = SharedPictureMap()[{m_skin, m_size, c.r, c.g, c.b, q.w, q.x, q.y, q.z}];
+    if (!shared) {
+      shared = eng::Texture::CreateTarget(m_size, m_size);
+      eng::TexturePasses::Queue(SkinIconRenderer::Pass(model, pose, m_extent, shared));
+      ++g_picturesDrawn;
+    }
+    return shared;
+  }
+  if (!m_live || m_live->Width() != m_size) m_live = eng::Texture::CreateTarget(m_size, m_size);
+  eng::TexturePasses::Queue(SkinIconRenderer::Pass(model, pose, m_extent, m_live));
+  ++g_picturesDrawn;
+  return m_live;
+}
+
 void SkinIcon::LateUpdate() {
   eng::Object* model = m_model.Get();
   eng::UIImage* image = m_image.Get();
   if (!image) return;
-  // No model, no picture (rather than the last one).
-  image->SetColor(model && m_texture ? eng::Color::White() : eng::Color::Clear());
-  if (!model) return;
-  MirrorPlacement();
-  if (!LookChanged()) return;
-  SkinIconRenderer::Draw(model, glm::mat4_cast(model->GetTransform().LocalRotation()), m_extent, m_size, m_pixels);
-  if (!m_texture) {
-    m_texture = eng::Texture::Create(m_size, m_size, m_pixels.data());
-    image->SetTexture(m_texture);
-    image->SetColor(eng::Color::White());
-  } else {
-    m_texture->UpdateAll(m_pixels.data());
+  if (!model) {
+    image->SetColor(Color::Clear());  // no model, no picture (rather than the last one)
+    return;
   }
+  MirrorPlacement();
+  if (LookChanged()) image->SetTexture(Picture(model), kFlippedUv);
+  image->SetColor(image->GetTexture() ? Color::White() : Color::Clear());
 }
 
 }  // namespace qp

@@ -168,6 +168,7 @@ void wndShop::FillSkins(int sheet) {
     if (auto* icon = item->GetComponent<SkinIcon>()) {
       icon->m_model = copy;
       icon->m_baseScale = m_objScale;
+      icon->m_skin = g;
       icon->Refresh();
     }
   }

@@ -167,7 +167,7 @@ eng::Object* MakeItemTemplate(eng::Scene& scene) {
   shopItem->m_progressImg = fill;
   shopItem->m_txtPrice = priceText;
   icon->m_image = picture;
-  icon->m_size = 192;
+  icon->m_size = 256;
   item->AddComponent<eng::UIButton>();
   return item;
 }
@@ -288,7 +288,7 @@ wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   picture->SetRaycastTarget(false);
   auto* icon = core->AddComponent<SkinIcon>();
   icon->m_image = picture;
-  icon->m_size = 256;
+  icon->m_size = 448;
   offer->m_skinCore = core;
 
   auto* get = PillButton(root, "BtnReward", Place::Center({0, -290}, {680, 190}), "wndSkinOffer.onClickReward", "",

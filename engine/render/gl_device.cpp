@@ -28,7 +28,7 @@ struct Program {
   GLuint id = 0;
   GLint viewProj = -1, color = -1, tex = -1, toLight = -1, lightColor = -1, ambient = -1, cameraPos = -1,
         rim = -1, targetSize = -1, pixelSpace = -1, softDot = -1, color0 = -1, color1 = -1, ratioWH = -1,
-        offset = -1, opacity = -1;
+        offset = -1, opacity = -1, specular = -1;
 };
 
 struct GpuMesh {
@@ -40,6 +40,8 @@ struct RenderTarget {
   GLuint fbo = 0, color = 0, depth = 0;
   int width = 0, height = 0, samples = 0;
 };
+
+GLuint UploadTexture(Texture& t);
 
 void Attrib(GLuint location, GLint size, GLsizei stride, size_t offset, GLuint divisor = 0) {
   glEnableVertexAttribArray(location);
@@ -71,7 +73,8 @@ void DestroyTarget(RenderTarget& t) {
   t = {};
 }
 
-bool MakeTarget(RenderTarget& t, int w, int h, int samples, bool withDepth) {
+// `fallback` says what happens instead when the target cannot be made.
+bool MakeTarget(RenderTarget& t, int w, int h, int samples, bool withDepth, const char* fallback) {
   if (t.fbo && t.width == w && t.height == h && t.samples == samples) return true;
   DestroyTarget(t);
   t.width = w;
@@ -92,7 +95,7 @@ bool MakeTarget(RenderTarget& t, int w, int h, int samples, bool withDepth) {
   const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (!ok) {
     LogWarning("render", "offscreen target " + std::to_string(w) + "x" + std::to_string(h) + " with " +
-                             std::to_string(samples) + " samples is incomplete; drawing straight to the window");
+                             std::to_string(samples) + " samples is incomplete; " + fallback);
     DestroyTarget(t);
   }
   return ok;
@@ -115,6 +118,14 @@ struct GlDevice::State {
   RenderTarget scene;    // the 3D pass when scaled or multisampled
   RenderTarget resolve;  // single-sample copy when both
   bool offscreen = false;
+  // Texture passes draw into `pass` (multisampled, with depth) and resolve into the target
+  // texture's own framebuffer; `pass` goes after a while without passes.
+  RenderTarget pass;
+  std::unordered_map<GLuint, GLuint> textureFbos;  // target texture -> its framebuffer
+  GLuint passFbo = 0;  // the target of the open texture pass
+  int framesWithoutPass = 0;
+  int passSize[2] = {0, 0};
+  bool passFailed = false;  // warned once
   FrameParams frame;
   GLuint boundProgram = 0;
 };
@@ -180,6 +191,7 @@ GlDevice::GlDevice() : m(std::make_unique<State>()) {
     p.ratioWH = loc("u_ratioWH");
     p.offset = loc("u_offset");
     p.opacity = loc("u_opacity");
+    p.specular = loc("u_specular");
   }
 
   glGenBuffers(1, &m->instanceVbo);
@@ -219,6 +231,8 @@ GlDevice::~GlDevice() {
   glDeleteTextures(1, &m->whiteTex);
   DestroyTarget(m->scene);
   DestroyTarget(m->resolve);
+  DestroyTarget(m->pass);
+  for (auto& [tex, fbo] : m->textureFbos) glDeleteFramebuffers(1, &fbo);
 }
 
 bool GlDevice::Ok() const { return m->ok; }
@@ -227,13 +241,16 @@ void GlDevice::DoBeginFrame() {
   // Browsers and some platforms render the window into a framebuffer other than 0.
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m->windowFbo);
   m->boundProgram = 0;
+  // The pass target of a window that showed pictures a while ago is not kept for ever.
+  if (m->pass.fbo && ++m->framesWithoutPass > 120) DestroyTarget(m->pass);
 }
 
 void GlDevice::BeginScenePass(int width, int height, int samples, const Color& clear) {
   samples = std::min(samples, m->maxSamples);
   const bool scaled = width != m_drawableWidth || height != m_drawableHeight;
-  m->offscreen = (scaled || samples > 0) && MakeTarget(m->scene, width, height, samples, true);
-  if (m->offscreen && scaled && samples > 0) m->offscreen = MakeTarget(m->resolve, width, height, 0, false);
+  const char* direct = "drawing straight to the window";
+  m->offscreen = (scaled || samples > 0) && MakeTarget(m->scene, width, height, samples, true, direct);
+  if (m->offscreen && scaled && samples > 0) m->offscreen = MakeTarget(m->resolve, width, height, 0, false, direct);
   if (!m->offscreen) {
     width = m_drawableWidth;
     height = m_drawableHeight;
@@ -266,6 +283,59 @@ void GlDevice::EndScenePass() {
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
 }
 
+bool GlDevice::BeginTexturePass(Texture& target, int samples, const Color& clear) {
+  // After a failure (a lost context) pictures stay empty rather than retrying every frame.
+  if (!m->ok || m->passFailed) return false;
+  const int w = target.Width(), h = target.Height();
+  // The texture's storage comes from the first upload (zeros for a target).
+  const GLuint tex = UploadTexture(target);
+  GLuint& fbo = m->textureFbos[tex];
+  bool ok = fbo != 0;
+  if (!ok) {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!ok)
+      LogWarning("render", "cannot draw into a " + std::to_string(w) + "x" + std::to_string(h) +
+                               " texture (lost context?); pictures stay empty");
+  }
+  // One pass target of the largest size asked for serves every picture.
+  const int pw = std::max(w, m->pass.width), ph = std::max(h, m->pass.height);
+  ok = ok && MakeTarget(m->pass, pw, ph, std::min(samples, m->maxSamples), true, "pictures stay empty");
+  if (!ok) {
+    m->passFailed = true;
+    glDeleteFramebuffers(1, &fbo);
+    m->textureFbos.erase(tex);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
+    return false;
+  }
+  m->framesWithoutPass = 0;
+  m->passFbo = fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, m->pass.fbo);
+  glViewport(0, 0, w, h);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(clear.r, clear.g, clear.b, clear.a);
+  glClearDepthf(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  m->passSize[0] = w;
+  m->passSize[1] = h;
+  return true;
+}
+
+void GlDevice::EndTexturePass() {
+  if (!m->passFbo) return;
+  // Resolving a multisampled target needs the same rectangle on both sides.
+  const int w = m->passSize[0], h = m->passSize[1];
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m->pass.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m->passFbo);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
+  m->passFbo = 0;
+}
+
 void GlDevice::BeginOverlayPass() {
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
   glViewport(0, 0, m_drawableWidth, m_drawableHeight);
@@ -295,6 +365,10 @@ void ApplyState(const DrawParams& p, int drawableHeight) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
       break;
+    case BlendMode::Premultiplied:
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      break;
   }
   if (p.scissor) {
     glEnable(GL_SCISSOR_TEST);
@@ -318,7 +392,10 @@ GLuint UploadTexture(Texture& t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
+    // A target starts transparent, whether or not a pass ever draws into it.
+    const std::vector<uint8_t> zeros(t.IsTarget() ? size_t(t.Width()) * size_t(t.Height()) * 4 : 0, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t.IsTarget() ? zeros.data() : t.Pixels().data());
     t.SetGpuHandle(id);
     t.MarkUploaded();
     return id;
@@ -354,6 +431,7 @@ bool GlDevice::UseProgram(const DrawParams& p, bool pixelSpace) {
   glUniform3fv(prog.ambient, 1, &f.ambient[0]);
   glUniform3fv(prog.cameraPos, 1, &f.cameraPos[0]);
   glUniform1f(prog.rim, f.rim);
+  glUniform1f(prog.specular, f.specular);
   glUniform2fv(prog.targetSize, 1, &f.targetSize[0]);
   glUniform1f(prog.pixelSpace, pixelSpace ? 1.0f : 0.0f);
   glUniform4fv(prog.color, 1, &p.color[0]);
@@ -476,6 +554,10 @@ void GlDevice::ReleaseMesh(uint32_t handle) {
 
 void GlDevice::ReleaseTexture(uint32_t handle) {
   GLuint id = handle;
+  if (auto it = m->textureFbos.find(id); it != m->textureFbos.end()) {
+    glDeleteFramebuffers(1, &it->second);
+    m->textureFbos.erase(it);
+  }
   glDeleteTextures(1, &id);
 }
 

@@ -24,6 +24,8 @@ class GlDevice : public RenderDevice {
 
   void BeginScenePass(int width, int height, int samples, const Color& clear) override;
   void EndScenePass() override;
+  bool BeginTexturePass(Texture& target, int samples, const Color& clear) override;
+  void EndTexturePass() override;
   void BeginOverlayPass() override;
   void SetFrameParams(const FrameParams& params) override;
   bool ReadPixels(int width, int height, std::vector<uint8_t>& rgba) override;

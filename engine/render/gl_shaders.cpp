@@ -49,6 +49,7 @@ uniform vec3 u_lightColor;
 uniform vec3 u_ambient;
 uniform vec3 u_cameraPos;
 uniform float u_rim;
+uniform float u_specular;
 void main() {
   vec3 n = normalize(v_normal);
   if (!gl_FrontFacing) n = -n;
@@ -57,7 +58,8 @@ void main() {
   float wrap = dot(n, u_toLight) * 0.5 + 0.5;
   vec3 toEye = normalize(u_cameraPos - v_worldPos);
   float rim = pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 3.0) * u_rim;
-  vec3 lit = base.rgb * (u_ambient + u_lightColor * wrap * wrap) + vec3(rim);
+  float spec = u_specular > 0.0 ? pow(max(dot(n, normalize(u_toLight + toEye)), 0.0), 40.0) * u_specular : 0.0;
+  vec3 lit = base.rgb * (u_ambient + u_lightColor * wrap * wrap) + vec3(rim + spec);
   o_color = vec4(min(lit, vec3(1.0)), base.a);
 }
 )";

@@ -24,6 +24,11 @@ class NullDevice : public RenderDevice {
   const char* Name() const override { return "null"; }
   void BeginScenePass(int width, int height, int samples, const Color& clear) override;
   void EndScenePass() override {}
+  // Accepted and counted; nothing is drawn, so a target keeps no pixels.
+  bool BeginTexturePass(Texture&, int, const Color&) override {
+    ++m_texturePasses;
+    return true;
+  }
   void BeginOverlayPass() override {}
   void SetFrameParams(const FrameParams& params) override { m_params = params; }
   bool ReadPixels(int, int, std::vector<uint8_t>&) override { return false; }
@@ -36,6 +41,7 @@ class NullDevice : public RenderDevice {
   int SceneHeight() const { return m_sceneHeight; }
   int SceneSamples() const { return m_sceneSamples; }
   const FrameParams& LastFrameParams() const { return m_params; }
+  int TexturePasses() const { return m_texturePasses; }  // since the device was made
 
  protected:
   void DoBeginFrame() override { m_records.clear(); }
@@ -50,6 +56,7 @@ class NullDevice : public RenderDevice {
   int m_sceneWidth = 0;
   int m_sceneHeight = 0;
   int m_sceneSamples = 0;
+  int m_texturePasses = 0;
 };
 
 }  // namespace eng

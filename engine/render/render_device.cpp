@@ -13,6 +13,8 @@ void RenderDevice::BeginFrame(int drawableWidth, int drawableHeight) {
   DoBeginFrame();
 }
 
+bool RenderDevice::BeginTexturePass(Texture&, int, const Color&) { return false; }
+
 void RenderDevice::EndFrame() {
   DoEndFrame();
   m_last = m_frame;

@@ -1,7 +1,7 @@
 // The drawing backend: the only place that knows the graphics API. GlDevice draws with
 // OpenGL 3.3 core / GLES 3.0; NullDevice draws nothing and only counts (headless runs, tests,
 // benchmarks). RenderSystem drives one device per frame:
-//   BeginFrame -> BeginScenePass -> draws -> EndScenePass -> overlay draws -> EndFrame.
+//   BeginFrame -> [texture passes] -> BeginScenePass -> draws -> EndScenePass -> overlay draws -> EndFrame.
 // Meshes and textures are uploaded lazily by the device on first use.
 #pragma once
 #include <cstddef>
@@ -25,7 +25,8 @@ enum class ShaderKind : uint8_t {
   Count
 };
 
-enum class BlendMode : uint8_t { Opaque, Alpha, Additive };
+// Premultiplied: the source's colour already carries its alpha (target textures).
+enum class BlendMode : uint8_t { Opaque, Alpha, Additive, Premultiplied };
 enum class CullMode : uint8_t { Back, None };
 
 // One instance of an instanced mesh draw: world matrix and colour.
@@ -49,6 +50,7 @@ struct FrameParams {
   Vec3 lightColor{1};     // colour × intensity
   Vec3 ambient{0.4f};
   float rim = 0.25f;
+  float specular = 0;     // strength of a highlight towards the light (Lit)
   Vec2 targetSize{1, 1};  // pixels of the pass (overlay and background aspect)
 };
 
@@ -91,6 +93,11 @@ class RenderDevice {
   // differs from the drawable, into an offscreen target that EndScenePass scales up.
   virtual void BeginScenePass(int width, int height, int samples, const Color& clear) = 0;
   virtual void EndScenePass() = 0;
+  // Draws into a target texture (Texture::CreateTarget) until EndTexturePass: cleared to
+  // `clear`, depth-tested, smoothed with that many MSAA samples where the device has them. Only
+  // between BeginFrame and BeginScenePass. False when the device cannot: draw nothing then.
+  virtual bool BeginTexturePass(Texture& target, int samples, const Color& clear);
+  virtual void EndTexturePass() {}
   // The overlay pass draws straight into the drawable with no depth.
   virtual void BeginOverlayPass() = 0;
   void EndFrame();

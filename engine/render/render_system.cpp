@@ -17,6 +17,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/render_quality.h"
 #include "engine/render/render_registry.h"
+#include "engine/render/texture_pass.h"
 #include "engine/render/trail_renderer.h"
 
 namespace eng {
@@ -69,6 +70,8 @@ void RenderSystem::Render() {
   const Scene* scene = Scene::Current();
   Overlay::SetDrawableSize(Vec2(float(m_width), float(m_height)));
   m_device.BeginFrame(m_width, m_height);
+  // Pictures first: the overlay of this very frame may show them.
+  TexturePasses::DrawAll(m_device);
 
   const QualitySettings& q = RenderQuality::Settings();
   const int sw = std::max(1, int(std::lround(m_width * q.resolutionScale)));
@@ -217,11 +220,16 @@ void RenderSystem::DrawOverlay() {
   const auto& verts = Overlay::Vertices();
   for (const OverlayBatch& b : Overlay::Batches()) {
     m_vertices.clear();
-    for (size_t k = b.first; k < b.first + b.count; ++k)
-      m_vertices.push_back({Vec3(verts[k].pos, 0), verts[k].uv, verts[k].color.ToVec4()});
+    // A premultiplied picture takes its tint premultiplied too, so fading it fades its colour.
+    const bool premultiplied = b.texture && b.texture->PremultipliedAlpha();
+    for (size_t k = b.first; k < b.first + b.count; ++k) {
+      Vec4 c = verts[k].color.ToVec4();
+      if (premultiplied) c = Vec4(Vec3(c) * c.a, c.a);
+      m_vertices.push_back({Vec3(verts[k].pos, 0), verts[k].uv, c});
+    }
     DrawParams params;
     params.shader = ShaderKind::Overlay;
-    params.blend = BlendMode::Alpha;
+    params.blend = premultiplied ? BlendMode::Premultiplied : BlendMode::Alpha;
     params.cull = CullMode::None;
     params.depthTest = false;
     params.depthWrite = false;

@@ -20,10 +20,10 @@
 
 namespace eng {
 
-Texture::Texture(int width, int height, TextureFilter filter, TextureWrap wrap)
+Texture::Texture(int width, int height, TextureFilter filter, TextureWrap wrap, bool target)
     : m_width(std::max(1, width)), m_height(std::max(1, height)), m_filter(filter), m_wrap(wrap),
-      m_pixels(size_t(m_width) * size_t(m_height) * 4, 0) {
-  MarkRows(0, m_height);
+      m_pixels(target ? 0 : size_t(m_width) * size_t(m_height) * 4, 0), m_target(target) {
+  if (!target) MarkRows(0, m_height);
 }
 
 Texture::~Texture() {
@@ -37,6 +37,11 @@ std::shared_ptr<Texture> Texture::Create(int width, int height, const uint8_t* r
   auto t = std::make_shared<Texture>(width, height, filter, wrap);
   if (rgba) t->UpdateAll(rgba);
   return t;
+}
+
+std::shared_ptr<Texture> Texture::CreateTarget(int width, int height) {
+  ENG_ASSERT(width > 0 && height > 0, "a target texture needs a positive width and height");
+  return std::make_shared<Texture>(width, height, TextureFilter::Linear, TextureWrap::Clamp, true);
 }
 
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
@@ -70,6 +75,7 @@ const std::shared_ptr<Texture>& Texture::White() {
 }
 
 void Texture::Update(int x, int y, int w, int h, const uint8_t* rgba) {
+  ENG_ASSERT(!m_target, "a target texture is drawn by the GPU; draw into it with TexturePasses");
   const int x0 = std::max(0, x), y0 = std::max(0, y);
   const int x1 = std::min(m_width, x + w), y1 = std::min(m_height, y + h);
   if (x0 >= x1 || y0 >= y1 || !rgba) return;

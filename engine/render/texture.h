@@ -1,7 +1,8 @@
 // An RGBA8 picture with a CPU copy of its pixels; the render device uploads it on first use and
 // re-uploads only the rows changed since (glyph atlases grow a sub-rectangle at a time).
 // Textures are shared (std::shared_ptr); the GPU copy goes with the last owner. Creating and
-// updating a texture needs no device, so UI and game code work the same headless.
+// updating a texture needs no device, so UI and game code work the same headless. A target
+// texture (CreateTarget) is drawn by the GPU instead (TexturePasses): it has no CPU pixels.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -24,10 +25,14 @@ class Texture {
   // when it cannot be read.
   static std::shared_ptr<Texture> LoadFile(const std::string& path);
   static std::shared_ptr<Texture> LoadMemory(const uint8_t* bytes, size_t size, const std::string& nameForLog);
+  // A picture the GPU draws into (TexturePasses): no CPU pixels, nothing to upload. Its colours
+  // are premultiplied by their alpha (the pass starts from transparent black and smooth edges
+  // average towards it), and its rows run from the bottom, as GL draws: show it with v flipped.
+  static std::shared_ptr<Texture> CreateTarget(int width, int height);
   // A 1×1 opaque white texture shared by everything drawn untextured.
   static const std::shared_ptr<Texture>& White();
 
-  Texture(int width, int height, TextureFilter filter, TextureWrap wrap);
+  Texture(int width, int height, TextureFilter filter, TextureWrap wrap, bool target = false);
   ~Texture();
   Texture(const Texture&) = delete;
   Texture& operator=(const Texture&) = delete;
@@ -37,7 +42,12 @@ class Texture {
   float AspectRatio() const { return m_height > 0 ? float(m_width) / float(m_height) : 1.0f; }
   TextureFilter Filter() const { return m_filter; }
   TextureWrap Wrap() const { return m_wrap; }
-  const std::vector<uint8_t>& Pixels() const { return m_pixels; }
+  const std::vector<uint8_t>& Pixels() const { return m_pixels; }  // empty for a target
+  bool IsTarget() const { return m_target; }
+  bool PremultipliedAlpha() const { return m_target; }
+  // Passes drawn into a target so far (by any device, the null one included).
+  int DrawCount() const { return m_drawCount; }
+  void MarkDrawn() { ++m_drawCount; }
 
   // Replaces a sub-rectangle (rows of w × 4 bytes, tightly packed); clipped to the picture.
   void Update(int x, int y, int w, int h, const uint8_t* rgba);
@@ -62,6 +72,8 @@ class Texture {
   int m_dirtyBegin = 0;
   int m_dirtyEnd = 0;
   uint32_t m_gpu = 0;  // 0 = not uploaded yet
+  bool m_target = false;
+  int m_drawCount = 0;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -281,14 +281,4 @@ TEST_F(ShopTest, APickPaidOnTheSecondSheetIsNoted) {
   EXPECT_TRUE(Unlocked(14));
 }
 
-TEST_F(ShopTest, ItemsShowADrawnPictureOfTheirModel) {
-  StartAndOpen();
-  auto* icon = shop->Items()[0]->GetObject()->GetComponent<qp::SkinIcon>();
-  ASSERT_TRUE(icon->m_image->GetTexture());
-  const auto& px = icon->m_image->GetTexture()->Pixels();
-  const int size = icon->m_size;
-  EXPECT_EQ(px[(size_t(size / 2) * size_t(size) + size_t(size / 2)) * 4 + 3], 255);  // the ball's middle
-  EXPECT_EQ(px[3], 0);                                                               // a corner
-}
-
 }  // namespace

@@ -151,6 +151,21 @@ TEST_F(SkinOfferTest, TheModelSpinsInThenHopsAndSquashesAndGoesOnHide) {
   EXPECT_TRUE(offer->m_skinCore->Children().empty());
 }
 
+TEST_F(SkinOfferTest, ThePictureIsDrawnAgainOnlyWhileTheModelTurns) {
+  WarmWithAds();
+  ASSERT_TRUE(offer->CheckShow());
+  int drawn = qp::SkinIcon::PicturesDrawn();
+  Frames(25);  // the pop (0.1 s), then the spin in: a new picture every frame, into the same texture
+  EXPECT_GE(qp::SkinIcon::PicturesDrawn() - drawn, 19);
+  ASSERT_EQ(eng::TexturePasses::Pending().size(), 1u);
+  EXPECT_EQ(eng::TexturePasses::Pending()[0].target, icon->m_image->GetTexture());
+  EXPECT_FALSE(eng::TexturePasses::Pending()[0].items.empty());
+  RunFor(1.5);
+  drawn = qp::SkinIcon::PicturesDrawn();
+  Frames(30);  // the hop and squash only move and scale the picture
+  EXPECT_EQ(qp::SkinIcon::PicturesDrawn(), drawn);
+}
+
 TEST_F(SkinOfferTest, TheCloseChoiceFadesInAfterTheButtonPulses) {
   WarmWithAds();
   ASSERT_TRUE(offer->CheckShow());

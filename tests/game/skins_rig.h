@@ -17,6 +17,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mesh_shapes.h"
+#include "engine/render/texture_pass.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
@@ -39,6 +40,9 @@ class SkinsRig : public SkinsWorld {
   void SetUp() override {
     SkinsWorld::SetUp();
     Launch(eng::DateTime(2026, 5, 1, 10, 0, 0));
+    // Pictures are shared for the whole process; each test starts without any.
+    qp::SkinIcon::ForgetSharedPictures();
+    eng::TexturePasses::Clear();
     eng::Object* managers = scene->CreateObject("Managers");
     managers->AddComponent<qp::TimerCall>();
     qp::ADs::Reset();
