@@ -102,7 +102,39 @@ void HouseAdCards::Build(Object* owner, std::function<void()> onClose, std::func
   m_canvas = root->AddComponent<eng::Canvas>();
   m_canvas->SetSortOrder(kSortOrder);
 
-  // Full-screen card: the backdrop takes every press, so play stops while an ad is up.
+  // Banner strip; its height follows the device (ShowBanner).
+  Object* banner = root->GetScene()->CreateObject("Banner", root);
+  auto* brt = banner->AddComponent<RectTransform>();
+  brt->SetAnchors({0, 0}, {1, 0});
+  brt->SetPivot({0.5f, 0});
+  brt->SetSizeDelta({0, kBannerDesignHeight});
+  m_banner = banner;
+  m_bannerBackground = Image(brt, Color(0, 0, 0, 0));
+  RectTransform* strip = Stretched(banner, "Strip");
+  strip->Stretch(12, 8, 12, 8);
+  Image(strip, p.wall, 18, true);
+  Object* s = strip->GetObject();
+  Image(Rect(s, "Ball", {0, 0.5f}, {70, 0}, {80, 80}), p.ball, 40);
+  RectTransform* stripText = Stretched(s, "Text");
+  stripText->Stretch(140, 12, 140, 12);
+  Text(stripText, "QUARRY POP  -  smash the spiral tower!", 64, p.sky, true);
+  AdTag(s, {1, 0.5f}, {-70, 0}, 0.8f);
+  banner->SetActive(false);
+
+  // Medium rectangle at the centre.
+  RectTransform* mrec = Rect(root, "MRec", Vec2(0.5f), {0, 0}, kMRecDesignSize);
+  m_mrec = mrec->GetObject();
+  Image(mrec, p.wall, 36, true);
+  Object* m = m_mrec.Get();
+  Image(Rect(m, "Sky", {0.5f, 1}, {0, -170}, {740, 300}), p.sky, 28);
+  Text(Rect(m, "Title", {0.5f, 1}, {0, -90}, {700, 110}), "QUARRY POP", 84, p.wall, true);
+  Tower(m, {0, 40}, 220, 4);
+  Text(Rect(m, "Text", {0.5f, 0}, {0, 70}, {700, 90}), "Play free now", 52, p.sky, true);
+  AdTag(m, {0, 1}, {70, -40}, 0.7f);
+  m_mrec->SetActive(false);
+
+  // Full-screen card, built after the banner and medium rectangle so that it is drawn over them
+  // as a real full-screen ad is; its backdrop takes every press, so play stops while it is up.
   RectTransform* full = Stretched(root, "FullScreen");
   m_fullScreen = full->GetObject();
   Image(full, p.backdrop, 0, true);
@@ -137,37 +169,6 @@ void HouseAdCards::Build(Object* owner, std::function<void()> onClose, std::func
   Text(Stretched(close->GetObject(), "X"), "X", 64, p.white, true);
   m_close = close->GetObject()->AddComponent<eng::UIButton>(std::move(onClose), "HouseAds.onClickClose");
   m_fullScreen->SetActive(false);
-
-  // Banner strip; its height follows the device (ShowBanner).
-  Object* banner = root->GetScene()->CreateObject("Banner", root);
-  auto* brt = banner->AddComponent<RectTransform>();
-  brt->SetAnchors({0, 0}, {1, 0});
-  brt->SetPivot({0.5f, 0});
-  brt->SetSizeDelta({0, kBannerDesignHeight});
-  m_banner = banner;
-  m_bannerBackground = Image(brt, Color(0, 0, 0, 0));
-  RectTransform* strip = Stretched(banner, "Strip");
-  strip->Stretch(12, 8, 12, 8);
-  Image(strip, p.wall, 18, true);
-  Object* s = strip->GetObject();
-  Image(Rect(s, "Ball", {0, 0.5f}, {70, 0}, {80, 80}), p.ball, 40);
-  RectTransform* stripText = Stretched(s, "Text");
-  stripText->Stretch(140, 12, 140, 12);
-  Text(stripText, "QUARRY POP  -  smash the spiral tower!", 64, p.sky, true);
-  AdTag(s, {1, 0.5f}, {-70, 0}, 0.8f);
-  banner->SetActive(false);
-
-  // Medium rectangle at the centre.
-  RectTransform* mrec = Rect(root, "MRec", Vec2(0.5f), {0, 0}, kMRecDesignSize);
-  m_mrec = mrec->GetObject();
-  Image(mrec, p.wall, 36, true);
-  Object* m = m_mrec.Get();
-  Image(Rect(m, "Sky", {0.5f, 1}, {0, -170}, {740, 300}), p.sky, 28);
-  Text(Rect(m, "Title", {0.5f, 1}, {0, -90}, {700, 110}), "QUARRY POP", 84, p.wall, true);
-  Tower(m, {0, 40}, 220, 4);
-  Text(Rect(m, "Text", {0.5f, 0}, {0, 70}, {700, 90}), "Play free now", 52, p.sky, true);
-  AdTag(m, {0, 1}, {70, -40}, 0.7f);
-  m_mrec->SetActive(false);
 
   // Debugging screen: one line per format.
   RectTransform* dbg = Stretched(root, "Debugger");

@@ -7,7 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/services/settings.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_selectable.h"
+#include "engine/ui/ui_system.h"
 
 namespace {
 
@@ -161,6 +163,29 @@ TEST_F(HouseAds, TheBannerIsLaidOutAgainOnlyWhenItsPlacementOrVisibilityChanges)
   ASSERT_TRUE(service->BannerVisible());
   EXPECT_NE(banner->GetTransform().Version(), bannerLaid);
   EXPECT_FLOAT_EQ(banner->GetComponent<eng::RectTransform>()->AnchorMin().y, 1.0f);
+}
+
+// An interstitial opened from the game-over screen finds the medium rectangle and the banner up:
+// the card covers both, and a press anywhere on it lands on the card.
+TEST_F(HouseAds, TheFullScreenCardCoversTheBannerAndTheMediumRectangle) {
+  eng::UISystem ui{std::string(QP_CONTENT_DIR) + "/fonts.json"};
+  ui.SetScreenSize({1080, 1920});
+  StartAds();
+  ADs::ShowMREC();
+  Step(0.1);
+  ASSERT_TRUE(ADs::ShowInterstitial([] {}));
+  Step(0.1);
+  ASSERT_TRUE(service->FullScreenShowing() && service->MRecVisible() && service->BannerVisible());
+  ui.UpdateLayout();
+  const eng::Object* card = scene.Find("FullScreen");
+  ASSERT_NE(card, nullptr);
+  for (eng::Vec2 p : {eng::Vec2(540, 960), eng::Vec2(540, 1900)}) {  // the mrec's centre, the banner
+    const eng::UIHit hit = ui.HitTest(p);
+    ASSERT_NE(hit.graphic, nullptr);
+    bool onCard = false;
+    for (const eng::Object* o = hit.graphic->GetObject(); o; o = o->Parent()) onCard = onCard || o == card;
+    EXPECT_TRUE(onCard) << hit.graphic->GetObject()->Name() << " is over the card at " << p.x << "," << p.y;
+  }
 }
 
 TEST_F(HouseAds, TheMediumRectangleShowsOnlyWhenAskedAndPaysOncePerShow) {
