@@ -1,7 +1,8 @@
 // Cost of building a level's tower: 200 rings of the shipped ten-part shape with their parts,
 // materials, colliders and bodies. "Build" times RoadBuilder::Build alone; "BuildAndStep" adds
 // the next fixed step (the 30 shown rings join the physics world) and the end of the frame
-// (the previous tower is destroyed), which is what a level start costs in play.
+// (the previous tower is destroyed), which is what a level start costs in play. As in the game,
+// the core is one kinematic body: walls join its compound, plain parts its trigger group.
 #include <benchmark/benchmark.h>
 
 #include "engine/core/main_loop.h"
@@ -10,6 +11,7 @@
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
 #include "fx/effect_proc.h"
 #include "tower/road_builder.h"
 #include "tower/ring_template.h"
@@ -29,6 +31,7 @@ struct TowerBench {
     ringTemplate = qp::MakeRingTemplate(scene, ten, eng::Material::Create(eng::ShaderKind::Lit, "ring"));
     eng::Object* tower = scene.CreateObject("tower");
     eng::Object* core = scene.CreateObject("core", tower);
+    core->AddComponent<eng::RigidBody>()->SetKinematic(true);
     builder = scene.CreateObject("builder")->AddComponent<qp::RoadBuilder>();
     builder->m_objCore = core;
     builder->m_objCylinder = scene.CreateObject("pole", tower);

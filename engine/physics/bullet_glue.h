@@ -59,12 +59,23 @@ class FastCompound : public btCompoundShape {
     m_localAabbMin = tree->m_root->volume.Mins();
     m_localAabbMax = tree->m_root->volume.Maxs();
   }
+  // Gives child i a shape of the same kind (the same hull at another scale). Bullet's pair
+  // algorithms read child shapes afresh each step, so touching pairs keep their contacts; the
+  // caller then updates the child's transform, which refreshes its box in the tree.
+  void ReplaceChildShape(int i, btCollisionShape* shape) {
+    btCompoundShapeChild& child = m_children[i];
+    child.m_childShape = shape;
+    child.m_childMargin = shape->getMargin();
+  }
 };
 
-// A collider's shape as built for Bullet; `shared` keeps data shared between copies alive.
+// A collider's shape as built for Bullet; `shared` keeps data shared between copies alive. A
+// shape `perScale` is shared by every collider of the same data at the same scale: it is never
+// scaled in place, the collider takes the shape of its new scale instead.
 struct BuiltShape {
-  std::unique_ptr<btCollisionShape> shape;
+  std::shared_ptr<btCollisionShape> shape;
   std::shared_ptr<void> shared;
+  bool perScale = false;
 };
 
 // The world's runtime record of a collider in play.
@@ -115,6 +126,9 @@ struct BodySlot {
   // box to update, no island to solve) and the world moves it itself: flying debris is free.
   bool inBullet = false;
   bool compoundBoundsDirty = false;  // a child moved: the box is refreshed once after the pushes
+  // Shapes its solids left while the body waits for its rebuild; the old compound may still
+  // point at them until then.
+  std::vector<std::shared_ptr<btCollisionShape>> retiredShapes;
   Vec3 seenScale{1};
   uint32_t scalePass = 0;  // the push pass that last looked at the scale
   bool scaleChanged = false;

@@ -52,4 +52,6 @@ void Collider::OnDisable() {
 
 void Collider::ApplyScale(btCollisionShape& shape, const Vec3& scale) const { shape.setLocalScaling(ToBt(scale)); }
 
+BuiltShape Collider::SharedShape(const Vec3&) const { return {}; }
+
 }  // namespace eng

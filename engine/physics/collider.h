@@ -68,6 +68,9 @@ class Collider : public Component {
   virtual BuiltShape BuildShape() const = 0;
   // Scales the built shape by the absolute world scale of the object.
   virtual void ApplyScale(btCollisionShape& shape, const Vec3& scale) const;
+  // The shape at absolute world scale `scale`, shared with every collider of the same data at
+  // that scale; empty when this kind of collider builds its own (BuildShape, then ApplyScale).
+  virtual BuiltShape SharedShape(const Vec3& scale) const;
   virtual Vec3 LocalCenter() const { return Vec3(0); }
   virtual bool IsConcave() const { return false; }
 

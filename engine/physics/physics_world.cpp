@@ -156,11 +156,43 @@ struct PhysicsWorld::Impl {
     return nullptr;
   }
 
+  static BuiltShape ShapeAt(const Collider& c, const Vec3& scale) {
+    BuiltShape b = c.SharedShape(scale);
+    if (b.shape) return b;
+    b = c.BuildShape();
+    c.ApplyScale(*b.shape, scale);
+    return b;
+  }
+
   void EnsureShape(ColliderSlot& s) {
     if (s.built.shape) return;
-    s.built = s.collider->BuildShape();
     s.scale = glm::abs(s.collider->GetTransform().LossyScale());
-    s.collider->ApplyScale(*s.built.shape, s.scale);
+    s.built = ShapeAt(*s.collider, s.scale);
+  }
+
+  // The collider's shape at its new scale `s.scale`. A shape of its own is scaled in place; a
+  // shared one stays as it is for the others, and this collider takes the shape of its new
+  // scale wherever Bullet holds it (`body`: its body when that is in play and not being rebuilt).
+  void Rescale(ColliderSlot& s, BodySlot* body) {
+    Collider& c = *s.collider;
+    if (!s.built.perScale) {
+      c.ApplyScale(*s.built.shape, s.scale);
+      return;
+    }
+    BuiltShape next = ShapeAt(c, s.scale);
+    btCollisionShape* shape = next.shape.get();
+    if (s.object) {
+      s.object->setCollisionShape(shape);
+    } else if (s.group) {
+      s.group->compound.ReplaceChildShape(s.groupIndex, shape);
+    } else if (body && body->compound) {
+      body->compound->ReplaceChildShape(s.childIndex, shape);
+    } else if (body && body->rb->getCollisionShape() == s.built.shape.get()) {
+      body->rb->setCollisionShape(shape);
+    } else if (s.body) {
+      s.body->retiredShapes.push_back(s.built.shape);
+    }
+    s.built = std::move(next);
   }
 
   void Detach(ColliderSlot& s) {
@@ -301,6 +333,7 @@ struct PhysicsWorld::Impl {
     b.proxy.empty = b.solids.empty();
     b.concaveChild = false;
     b.compound.reset();
+    b.retiredShapes.clear();
     btCollisionShape* shape = &b.emptyShape;
     for (ColliderSlot* s : b.solids) {
       s->localToBody = LocalToBody(*s, b);
@@ -475,7 +508,7 @@ struct PhysicsWorld::Impl {
         const bool scaled = scale != s.scale;
         if (scaled) {
           s.scale = scale;
-          c.ApplyScale(*s.built.shape, scale);
+          Rescale(s, body);
         }
         if (TriggerGroup* g = s.group) {
           const btTransform local = LocalToBody(s, *s.body);
