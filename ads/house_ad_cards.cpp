@@ -126,7 +126,8 @@ void HouseAdCards::Build(Object* owner, std::function<void()> onClose, std::func
   m_mrec = mrec->GetObject();
   Image(mrec, p.wall, 36, true);
   Object* m = m_mrec.Get();
-  Image(Rect(m, "Sky", {0.5f, 1}, {0, -170}, {740, 300}), p.sky, 28);
+  // The sky reaches below the little tower so that the whole tower stands on it.
+  Image(Rect(m, "Sky", {0.5f, 1}, {0, -218}, {740, 400}), p.sky, 28);
   Text(Rect(m, "Title", {0.5f, 1}, {0, -90}, {700, 110}), "QUARRY POP", 84, p.wall, true);
   Tower(m, {0, 40}, 220, 4);
   Text(Rect(m, "Text", {0.5f, 0}, {0, 70}, {700, 90}), "Play free now", 52, p.sky, true);

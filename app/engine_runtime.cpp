@@ -38,6 +38,9 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
   device.LoadFromEnvironment();
   if (o.screenGiven) device.SetScreenSize(o.screenWidth, o.screenHeight);
   device.SetDpi(float(o.dpi));
+  // A density given on the command line stays over what a window's display reports (a phone's
+  // density for windowed screenshots); without one a window takes the display's.
+  if (o.dpiGiven) device.ApplyOption("--dpi", std::to_string(o.dpi));
   device.SetDeviceModel(o.deviceModel);
   if (!o.lang.empty() && device.ApplyOption("--lang", o.lang, &error) == eng::DeviceInfo::OptionResult::Invalid)
     return false;

@@ -66,7 +66,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       {"--slow-frames", [&](const std::string& v) { return ParseDouble(v, o.slowFrameMs) && o.slowFrameMs >= 0; }},
       {"--frame-dt", [&](const std::string& v) { return ParseDouble(v, o.frameDt) && o.frameDt > 0 && o.frameDt <= 1; }},
       {"--seed", [&](const std::string& v) { long long n; if (!ParseInt(v, 0, 0xFFFFFFFFll, n)) return false; o.seed = uint32_t(n); return true; }},
-      {"--dpi", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 10000, n)) return false; o.dpi = int(n); return true; }},
+      {"--dpi", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 10000, n)) return false; o.dpi = int(n); o.dpiGiven = true; return true; }},
       {"--frames", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 100000000, n)) return false; o.frames = int(n); o.framesGiven = true; return true; }},
       {"--now", [&](const std::string& v) { eng::DateTime dt; o.now = v; return eng::DateTime::ParseIso(v, dt); }},
       {"--lang", [&](const std::string& v) { o.lang = v; return !v.empty() && v.find(' ') == std::string::npos; }},

@@ -28,6 +28,7 @@ struct Options {
   int screenHeight = 1920;
   bool screenGiven = false;
   int dpi = 420;
+  bool dpiGiven = false;       // a window otherwise takes the display's density
   std::string deviceModel = "desktop";
   bool autoplay = false;
   bool stats = false;

@@ -1,8 +1,9 @@
 // The ads through the real program, driven as a player would: the interstitial pacing at the
 // opportunities between levels (a new player's first two, two 20 s apart, after a granted reward,
-// after a forced show that found nothing), a rewarded video closed early, an interstitial that
-// fails to display, a format that always fails being retried every 2 s without touching the rest
-// of the run, the banner's refresh, and the harness's run-time change of states.
+// the interval of the player's day, after a forced show that found nothing), a rewarded video
+// closed early, an interstitial that fails to display, a format that always fails being retried
+// every 2 s without touching the rest of the run, the banner's refresh, and the harness's
+// run-time change of states.
 // An opportunity is a tap on the game-over screen's restart (UIProc.onClickSmartRestart): it counts
 // in "ad_counter", and when an interstitial shows the level goes on when the ad closes.
 #include <gtest/gtest.h>
@@ -195,6 +196,28 @@ TEST(AdsScenario, AGrantedRewardPostponesTheNextInterstitialByAFullInterval) {
   const auto plain = run(false);
   ASSERT_EQ(Opportunities(plain), at);
   EXPECT_EQ(Times(plain, "interstitial", "show"), (std::vector<double>{at[0]}));
+}
+
+TEST(AdsScenario, TheIntervalIsTheRemoteValueOfThePlayersDay) {
+  // Remote pacing: 100 s on the day of first launch and by default, 5 s on day 2. The device
+  // clock moves two days on between the second and the third opportunity.
+  HarnessRun h;
+  std::vector<std::string> lines = Attempts({}, {0.5, 5.5, 10.5});
+  lines.push_back(At(10.2, R"("clock":172800)"));
+  const std::string remote = h.WriteFile(
+      "remote.json",
+      R"({"ad_interstitial_interval_day0":100,"ad_interstitial_interval_day2":5,"ad_interstitial_interval_day_x":100})");
+  auto r = h.Run(Answered(h, {"--seconds", "15", "--seed", "3", "--now", "2026-05-04T10:00:00", "--remote", remote,
+                              "--script", h.WriteFile("s.jsonl", Script(lines))},
+                          R"("ad_counter":1)"));
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  const auto at = Opportunities(r);
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_EQ(Times(r, "interstitial", "show"), (std::vector<double>{at[0], at[2]}))
+      << "5 s after the first close: within day 0's 100 s, past day 2's 5 s";
+  std::vector<int> days;
+  for (const auto& e : r.Events("analytics", "name", "AdImpression")) days.push_back(e["params"]["day"].get<int>());
+  EXPECT_EQ(days, (std::vector<int>{0, 2}));
 }
 
 TEST(AdsScenario, ARewardedVideoClosedEarlyPaysNothingButTheSoundComesBack) {
