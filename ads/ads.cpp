@@ -107,6 +107,10 @@ void ADs::onInterstitialHidden() {
   if (Callback done = _InterstitialCompleted) done();
 }
 
+void ADs::onInterstitialDisplayFailed() {
+  if (Callback done = _InterstitialCompleted) done();
+}
+
 void ADs::onRewardedCompleted(const std::string& adSource) {
   Stats& stats = Stats::Instance();
   const int n = stats.ParamIncInt(kImprRewarded, 1);

@@ -50,6 +50,10 @@ class ADs {
   static void onInterstitialCompleted(const std::string& adSource);
   static void onInterstitialShown();
   static void onInterstitialHidden();
+  // An interstitial that was asked for but could not be displayed: the game goes on as if no ad
+  // had been ready (its close continuation runs); nothing was shown, so no impression, sound
+  // change or interval restart.
+  static void onInterstitialDisplayFailed();
   static void onRewardedCompleted(const std::string& adSource);
   static void onRewardedClosed(const std::string& adSource, int value);
   static void onRewardedShown();

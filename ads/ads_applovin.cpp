@@ -193,6 +193,9 @@ void ADs_Applovin::OnAdDisplayedEvent(const std::string& adUnitId, const AdInfo&
 void ADs_Applovin::OnAdDisplayFailedEvent(const std::string& adUnitId, const AdInfo& info, int errorCode) {
   TraceAd(info.format, "display_failed");
   if (info.format == AdFormat::Interstitial) {
+    // The game waits for a close that will never come; a failure must not leave the player's
+    // tap without effect.
+    ADs::onInterstitialDisplayFailed();
     LoadInterstitial();
   } else if (info.format == AdFormat::Rewarded) {
     LoadRewarded();

@@ -195,7 +195,7 @@ TEST_F(AdsPacing, ARewardedVideoClosedEarlyPaysNothingButSoundComesBack) {
   }
 }
 
-TEST_F(AdsPacing, ADisplayFailureCallsNothingAndTheNextOpportunityDecidesAgain) {
+TEST_F(AdsPacing, ADisplayFailureLetsTheGameGoOnWithNoImpressionAndTheNextOpportunityDecidesAgain) {
   int shownCalls = 0;
   ADs::SubscribeShown([&](bool) { ++shownCalls; });
   StartAds();
@@ -204,7 +204,7 @@ TEST_F(AdsPacing, ADisplayFailureCallsNothingAndTheNextOpportunityDecidesAgain) 
   ASSERT_TRUE(Opportunity()) << "the show request itself succeeds";
   Step(0.5);
   EXPECT_EQ(Count("interstitial:display_failed"), 1);
-  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(closes, 1) << "the game's continuation runs, as if no ad had been ready";
   EXPECT_EQ(shownCalls, 0);
   EXPECT_EQ(Stats::Instance().GetParamInt(ADs::kImprInterstitial, 0), 0);
   EXPECT_TRUE(ADs::HasInterstitial()) << "reloaded at once";

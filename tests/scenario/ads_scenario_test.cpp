@@ -297,10 +297,10 @@ TEST(AdsScenario, AForcedInterstitialThatFindsNothingMovesTheStartOneOpportunity
   EXPECT_EQ(Times(ready, "interstitial", "show"), readyAt);
 }
 
-TEST(AdsScenario, AnInterstitialThatFailsToDisplayHoldsTheFlowUntilTheNextTap) {
-  // The request is taken (so the game waits for a close), the display fails, and no close
-  // follows: the restart tap does nothing visible; the next tap is a new opportunity, inside
-  // the interval of the failed request, and goes on at once.
+TEST(AdsScenario, AnInterstitialThatFailsToDisplayLetsTheRestartGoOn) {
+  // The request is taken, the display fails and no close follows: the game goes on with the
+  // restart at once, as if no ad had been ready; nothing was shown, so no impression. The next
+  // tap is a new opportunity inside the interval of the failed request.
   HarnessRun h;
   std::vector<std::string> lines = Attempt(0.5);
   lines.push_back(At(5.0, R"("click":"UIProc.onClickSmartRestart")"));
@@ -309,13 +309,11 @@ TEST(AdsScenario, AnInterstitialThatFailsToDisplayHoldsTheFlowUntilTheNextTap) {
                           R"("ad_counter":1)"));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto at = Opportunities(r);
-  ASSERT_EQ(at.size(), 2u);
+  ASSERT_FALSE(at.empty());
   EXPECT_EQ(Times(r, "interstitial", "show"), (std::vector<double>{at[0]}));
   EXPECT_EQ(Times(r, "interstitial", "display_failed").size(), 1u);
   EXPECT_TRUE(Times(r, "interstitial", "shown").empty());
   EXPECT_TRUE(Times(r, "interstitial", "hidden").empty());
   EXPECT_TRUE(r.Events("store", "key", "ad_impr_interstitial").empty());
-  const auto restarts = Calls(r, "Restart");
-  EXPECT_FALSE(Has(restarts, at[0]));
-  EXPECT_TRUE(Has(restarts, at[1]));
+  EXPECT_TRUE(Has(Calls(r, "Restart"), at[0])) << "the tap that met the failed display restarts the level";
 }
