@@ -41,10 +41,13 @@ class Checks:
 
 
 def read_store(path):
-    """All keys and values of the store, or raises sqlite3.Error."""
+    """The integrity check's answer and all keys and values of the store (None when its table was
+    never committed), or raises sqlite3.Error."""
     con = sqlite3.connect("file:" + path + "?mode=ro", uri=True, timeout=5)
     try:
         integrity = con.execute("PRAGMA integrity_check").fetchone()[0]
+        if con.execute("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kv'").fetchone() is None:
+            return integrity, None
         rows = dict(con.execute("SELECT key, value FROM kv").fetchall())
     finally:
         con.close()
@@ -110,6 +113,9 @@ def main():
     print("kill test: %s on %s, %d kills, %d levels at least" % (opts.binary, data_dir, opts.kills, opts.min_levels))
 
     best_level, best_scores, unlocked = 0, 0, set()
+    # A kill between the database file's creation and its first commit leaves a store without a
+    # table; only allowed until a run has committed one. The preset goes with every run until then.
+    seen_table = False
     first_level = None
     kills = runs = 0
     started = time.monotonic()
@@ -121,7 +127,7 @@ def main():
             runs += 1
             wait = rng.uniform(opts.min_wait, opts.max_wait)
             killed, code = run_once(opts.binary, data_dir, rng.randrange(1, 1 << 30), wait, log,
-                                    preset if runs == 1 else None)
+                                    None if seen_table else preset)
             if killed:
                 kills += 1
                 print("kill %d after %.2f s:" % (kills, wait), flush=True)
@@ -137,6 +143,10 @@ def main():
                 checks.check(False, "the store opens read-only: %s" % e)
                 continue
             checks.check(integrity == "ok", "the store opens and its integrity check says %s" % integrity)
+            if kv is None:
+                checks.check(not seen_table, "no table yet after %.2f s: killed before the first commit" % wait)
+                continue
+            seen_table = True
             level = as_int(kv.get("curr_level"), 1)
             scores = as_int(kv.get("best_scores"), 0)
             cup = as_int(kv.get("cupp_balls"), 0)
