@@ -63,8 +63,8 @@ GameServices::~GameServices() {
 void GameServices::StartOutsideServices() {
   if (m_started) return;
   m_started = true;
-  FireBaseMan::Init();
   Analytics::Initialize();
+  FireBaseMan::Init();
   FBMan::Instance().InitFB();
 }
 

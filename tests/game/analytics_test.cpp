@@ -9,8 +9,11 @@
 #include <fstream>
 #include <thread>
 
+#include "app/game_services.h"
 #include "engine/core/log.h"
+#include "engine/core/main_loop.h"
 #include "engine/core/main_queue.h"
+#include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/services/http.h"
 #include "engine/services/settings.h"
@@ -23,6 +26,7 @@
 #include "game/log_clients.h"
 #include "game/ya_metrica.h"
 #include "services/loopback_server.h"
+#include "scratch_store.h"
 
 namespace {
 
@@ -38,7 +42,10 @@ struct Call {
 
 class FakeAppAnalytics : public qp::AppAnalyticsClient {
  public:
-  void CheckAndFixDependencies(DependencyCallback done) override { pending = std::move(done); }
+  void CheckAndFixDependencies(DependencyCallback done) override {
+    if (journal) journal->push_back("app analytics");
+    pending = std::move(done);
+  }
   void SetSessionTimeout(double seconds) override { timeout = seconds; }
   void LogEvent(const std::string& name, const Params& params) override { calls.push_back({"log", name, params}); }
   // Completes the check the way the service does: from a worker thread.
@@ -48,11 +55,15 @@ class FakeAppAnalytics : public qp::AppAnalyticsClient {
   DependencyCallback pending;
   std::atomic<double> timeout{0};
   std::vector<Call> calls;
+  std::vector<std::string>* journal = nullptr;  // which service was started, across the fakes
 };
 
 class FakeAttribution : public qp::AttributionClient {
  public:
-  void Init(const std::string& key, const std::string& appId) override { calls.push_back("init " + key + " " + appId); }
+  void Init(const std::string& key, const std::string& appId) override {
+    if (journal) journal->push_back("attribution");
+    calls.push_back("init " + key + " " + appId);
+  }
   void StartDataCollection() override { calls.push_back("start"); }
   void StartAdRevenue() override { calls.push_back("adrevenue"); }
   void SendEvent(const std::string& name, const qp::StrParams& params) override {
@@ -61,12 +72,14 @@ class FakeAttribution : public qp::AttributionClient {
     calls.push_back(line);
   }
   std::vector<std::string> calls;
+  std::vector<std::string>* journal = nullptr;
 };
 
 class FakeSocial : public qp::SocialClient {
  public:
   bool IsInitialized() const override { return ready; }
   void Init(std::function<void()> done) override {
+    if (journal) journal->push_back("social");
     ++inits;
     pending = std::move(done);
   }
@@ -76,6 +89,7 @@ class FakeSocial : public qp::SocialClient {
   int inits = 0;
   std::function<void()> pending;
   std::vector<Call> calls;
+  std::vector<std::string>* journal = nullptr;
 };
 
 class AnalyticsTest : public ::testing::Test {
@@ -259,6 +273,30 @@ TEST_F(AnalyticsTest, InitializeStartsAttributionWithTheConfiguredKeys) {
   EXPECT_TRUE(qp::Analytics::IsInitialized());
   EXPECT_EQ(attribution.calls,
             (std::vector<std::string>{"init abcDEF1234567890ghiJKL 1234567890", "start", "adrevenue"}));
+}
+
+TEST_F(AnalyticsTest, OutsideServicesStartAttributionFirstThenAppAnalyticsThenSocialOnce) {
+  qp::testing::ScratchStore scratch;
+  eng::Settings settings;
+  eng::Scene scene;
+  eng::MainLoop loop(scene);
+  {
+    qp::GameServices services(
+        {scratch.store, scratch.clock, scratch.remote, settings, nullptr, loop, scratch.dir});
+    // The services made their own clients; watch the start through the fakes instead.
+    std::vector<std::string> journal;
+    app.journal = &journal;
+    attribution.journal = &journal;
+    social.journal = &journal;
+    qp::FireBaseMan::SetClient(&app);
+    qp::Analytics::SetAttributionClient(&attribution);
+    qp::FBMan::SetClient(&social);
+
+    services.StartOutsideServices();
+    services.StartOutsideServices();
+    EXPECT_EQ(journal, (std::vector<std::string>{"attribution", "app analytics", "social"}));
+    EXPECT_TRUE(services.OutsideServicesStarted());
+  }
 }
 
 TEST_F(AnalyticsTest, SocialServiceActivatesOnceReadyAndLogsOnlyWhenReady) {
