@@ -20,6 +20,7 @@
 #include "game/analytics.h"
 #include "game/stats.h"
 #include "game/ya_metrica.h"
+#include "ui/game_ui.h"
 #include "ui/shop_item.h"
 #include "ui/simple_loc_proc.h"
 #include "ui/skin_icon.h"
@@ -366,6 +367,7 @@ void wndShop::onHideWnd() {
   SoundsMan::MuteSFX(stats.muteSFX());
   Vibro::Mute(stats.muteVibro());
   if (m_camProc) m_camProc->SetOffset(0, 0, 0, 0.5f);
+  if (m_gameUI) m_gameUI->HideTop(false);
 }
 
 }  // namespace qp

@@ -356,6 +356,7 @@ void WireSkinScreens(const SkinScreens& skins, UIProc& ui, CameraProc* camera, G
   ui.m_skinOffer = skins.offer;
   ui.m_wndRateUS = skins.rateUs;
   skins.shop->m_camProc = camera;
+  skins.shop->m_gameUI = hud;
   if (skins.coins) skins.coins->m_gameUI = hud;
   wndSkinOffer* offer = skins.offer;
   ui.m_hooks.rateUsCanShow = [](bool force) { return WndRateUS::CanShow(force); };

@@ -1,9 +1,11 @@
 // The screen controller on the real screens: start-up and consent, restart and smart restart,
-// next level and x2, the rewarded continue, and the between-levels decision.
+// next level and x2, the rewarded continue, the shop and the HUD top bar, and the between-levels
+// decision.
 #include <gtest/gtest.h>
 
 #include "ads/ads.h"
 #include "ads/ads_applovin.h"
+#include "app/assembly/skins_assembly.h"
 #include "engine/ui/ui_text.h"
 #include "screens_fixture.h"
 #include "ui/game_ui.h"
@@ -11,6 +13,7 @@
 #include "ui/wnd_game_win.h"
 #include "ui/wnd_loading.h"
 #include "ui/wnd_main_menu.h"
+#include "ui/wnd_shop.h"
 
 namespace {
 
@@ -113,6 +116,25 @@ TEST_F(UIProcTest, RestartShowsZeroAndNextLevelKeepsTheRunningScore) {
   s.ui->onClickRestart();
   EXPECT_EQ(s.hud->m_txtScore->Text(), "0");
   EXPECT_EQ(St().level(), 2);
+}
+
+TEST_F(UIProcTest, ClosingTheShopBringsTheHudTopBarBackOverTheMenu) {
+  qp::SkinScreens skins;
+  Launch([&] {
+    skins = qp::BuildSkinScreens(s.layerScreens, s.layerPopups, "");
+    qp::WireSkinScreens(skins, *s.ui, nullptr, s.hud);
+  });
+  const auto topY = [&] { return s.hud->m_top->GetTransform().LocalPosition().y; };
+  Run(0.3);
+  EXPECT_EQ(topY(), 0);
+  ASSERT_TRUE(Click("WndMainMenu.onClickShop"));
+  Run(0.3);
+  EXPECT_EQ(topY(), qp::GameUI::kTopHiddenY) << "the shop slides the bar out";
+  ASSERT_TRUE(Click("wndShop.onClickClose"));
+  Run(0.3);
+  EXPECT_FALSE(skins.shop->IsVisible());
+  EXPECT_TRUE(s.mainMenu->IsVisible());
+  EXPECT_EQ(topY(), 0) << "closing it brings the bar back over the menu";
 }
 
 TEST_F(UIProcTest, X2AdvancesTheLevelTwoSecondsAfterTheRewardWithoutAnInterstitial) {
