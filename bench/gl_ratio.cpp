@@ -312,6 +312,7 @@ class BareLoop {
   };
   struct HudBatch {
     GLuint texture;
+    eng::BlendMode blend;
     bool clipped;
     int clip[4];
     GLint first;
@@ -462,15 +463,24 @@ class BareLoop {
   void CaptureHud(const std::vector<eng::OverlayVertex>& verts, const std::vector<eng::OverlayBatch>& batches) {
     std::vector<eng::DynamicVertex> out;
     for (const eng::OverlayBatch& b : batches) {
-      HudBatch h{b.texture ? GLuint(b.texture->GpuHandle()) : m_white, b.clipped, {}, GLint(out.size()), GLsizei(b.count)};
+      const bool premultiplied = b.texture && b.texture->PremultipliedAlpha();
+      HudBatch h{b.texture ? GLuint(b.texture->GpuHandle()) : m_white,
+                 premultiplied ? eng::BlendMode::Premultiplied : eng::BlendMode::Alpha,
+                 b.clipped,
+                 {},
+                 GLint(out.size()),
+                 GLsizei(b.count)};
       if (b.clipped) {
         h.clip[0] = int(std::floor(b.clip.x));
         h.clip[1] = int(std::floor(b.clip.y));
         h.clip[2] = int(std::ceil(b.clip.w));
         h.clip[3] = int(std::ceil(b.clip.h));
       }
-      for (size_t k = b.first; k < b.first + b.count; ++k)
-        out.push_back({eng::Vec3(verts[k].pos, 0), verts[k].uv, verts[k].color.ToVec4()});
+      for (size_t k = b.first; k < b.first + b.count; ++k) {
+        eng::Vec4 c = verts[k].color.ToVec4();
+        if (premultiplied) c = eng::Vec4(eng::Vec3(c) * c.a, c.a);
+        out.push_back({eng::Vec3(verts[k].pos, 0), verts[k].uv, c});
+      }
       m_hud.push_back(h);
     }
     m_hudVertices = out;
@@ -491,13 +501,13 @@ class BareLoop {
   // Uniform locations of one program, looked up once.
   struct Uniforms {
     GLint viewProj, toLight, lightColor, ambient, cameraPos, rim, targetSize, pixelSpace, color, softDot, tex, color0,
-        color1, ratioWH, offset, opacity;
+        color1, ratioWH, offset, opacity, specular;
   };
   static Uniforms Locate(GLuint p) {
     const auto l = [p](const char* n) { return glGetUniformLocation(p, n); };
     return {l("u_viewProj"),   l("u_toLight"), l("u_lightColor"), l("u_ambient"), l("u_cameraPos"), l("u_rim"),
             l("u_targetSize"), l("u_pixelSpace"), l("u_color"),    l("u_softDot"), l("u_tex"),       l("u_color0"),
-            l("u_color1"),     l("u_ratioWH"),  l("u_offset"),     l("u_opacity")};
+            l("u_color1"),     l("u_ratioWH"),  l("u_offset"),     l("u_opacity"), l("u_specular")};
   }
 
   void FrameUniforms(const Uniforms& u, bool pixelSpace) {
@@ -507,6 +517,7 @@ class BareLoop {
     glUniform3fv(u.ambient, 1, &m_frame.ambient[0]);
     glUniform3fv(u.cameraPos, 1, &m_frame.cameraPos[0]);
     glUniform1f(u.rim, m_frame.rim);
+    glUniform1f(u.specular, m_frame.specular);
     const eng::Vec2 size{float(m_width), float(m_height)};
     glUniform2fv(u.targetSize, 1, &size[0]);
     glUniform1f(u.pixelSpace, pixelSpace ? 1.0f : 0.0f);
@@ -523,6 +534,8 @@ class BareLoop {
     glEnable(GL_BLEND);
     if (mode == eng::BlendMode::Alpha)
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else if (mode == eng::BlendMode::Premultiplied)
+      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     else
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   }
@@ -594,14 +607,15 @@ class BareLoop {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    Blend(eng::BlendMode::Alpha);
     glBindVertexArray(m_hudVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_hudVbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_hudVertices.size() * sizeof(eng::DynamicVertex)), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(m_hudVertices.size() * sizeof(eng::DynamicVertex)),
                     m_hudVertices.data());
+    eng::BlendMode blend = eng::BlendMode::Opaque;
     for (const HudBatch& h : m_hud) {
       glBindTexture(GL_TEXTURE_2D, h.texture);
+      if (h.blend != blend) Blend(blend = h.blend);
       if (h.clipped) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(h.clip[0], m_height - h.clip[1] - h.clip[3], std::max(0, h.clip[2]), std::max(0, h.clip[3]));
