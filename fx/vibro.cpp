@@ -36,9 +36,9 @@ bool Vibro::Muted() { return !eng::Haptics::Instance().Enabled(); }
 
 bool Vibro::IntCalc(int i) {
   ENG_ASSERT(i >= 0 && i < int(_time.size()), "Vibro::IntCalc takes a kind index 0..8 (0 light, 1 medium, 2 heavy)");
-  // Real time: a paused game (time scale 0) must still thin a running FxVibro to 20 taps a second.
+  // Game time: taps belong to play, so a slowed or stopped game clock thins them with it.
   // The slack keeps three frames of 1/60 from missing 0.05 s by a rounding hair.
-  const double now = eng::Time::RealTime();
+  const double now = eng::Time::GameTime();
   if (now - _time[size_t(i)] + 1e-6 < _interval) return false;
   _time[size_t(i)] = now;
   return true;

@@ -1,5 +1,5 @@
 // Haptic taps for gameplay and screens: light, medium and heavy impacts through the platform's
-// haptic service (eng::Haptics::Instance()), each kind limited to one tap per 0.05 s of real
+// haptic service (eng::Haptics::Instance()), each kind limited to one tap per 0.05 s of game
 // time; a tap refused by the limiter is dropped, not delayed. Static only. Every tap that passes
 // the limiter while vibration is on is traced as "haptic" here, so the app must not trace
 // through the service's observer as well.

@@ -1,4 +1,4 @@
-// Haptic taps through a recording service: each kind limited to one tap per 0.05 s of real
+// Haptic taps through a recording service: each kind limited to one tap per 0.05 s of game
 // time, kinds independent, refused taps dropped, nothing while vibration is off, and the
 // "haptic" trace for every tap that got through.
 #include <gtest/gtest.h>
@@ -82,12 +82,29 @@ TEST_F(VibroTest, EachKindTapsAtMostOncePerInterval) {
   }
 }
 
-TEST_F(VibroTest, TheLimiterCountsRealTime) {
-  eng::Time::SetTimeScale(0);  // an ad or a pause: game time stands still
-  Vibro::Light();
-  Frames(3);  // 0.05 s of real time
-  Vibro::Light();
-  EXPECT_EQ(m_haptics.taps.size(), 2u);
+TEST_F(VibroTest, TheLimiterCountsGameTime) {
+  struct Case {
+    const char* name;
+    float timeScale;
+    float realWait;  // between the two light taps
+    size_t taps;
+  };
+  const Case cases[] = {
+      {"half speed, 0.06 s real is 0.03 s of game", 0.5f, 0.06f, 1},
+      {"half speed, 0.1 s real is 0.05 s of game", 0.5f, 0.1f, 2},
+      {"game time standing still", 0.0f, 1.0f, 1},
+      {"double speed, 0.03 s real is 0.06 s of game", 2.0f, 0.03f, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Vibro::ResetLimiter();
+    m_haptics.taps.clear();
+    eng::Time::SetTimeScale(c.timeScale);
+    Vibro::Light();
+    eng::Time::Advance(c.realWait);
+    Vibro::Light();
+    EXPECT_EQ(m_haptics.taps.size(), c.taps);
+  }
 }
 
 TEST_F(VibroTest, TappingEveryFrameGivesTwentyTapsASecond) {
