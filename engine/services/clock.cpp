@@ -116,12 +116,37 @@ std::string_view Trim(std::string_view text) {
 struct Fields {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   int64_t fraction = 0;  // ticks
+  bool hasZone = false;
+  int zoneMinutes = 0;  // the text's offset east of UTC
 };
+
+// The device's wall clock at a moment given in UTC ticks.
+bool UtcToLocal(int64_t utcTicks, DateTime& out) {
+  if (utcTicks < 0 || utcTicks > DateTime::kMaxTicks) return false;
+  const int64_t unixTicks = utcTicks - kDaysTo1970 * DateTime::kTicksPerDay;
+  int64_t seconds = unixTicks / DateTime::kTicksPerSecond;
+  int64_t fraction = unixTicks % DateTime::kTicksPerSecond;
+  if (fraction < 0) {
+    fraction += DateTime::kTicksPerSecond;
+    --seconds;
+  }
+  const std::time_t t = std::time_t(seconds);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return false;
+  DateTime whole;
+  if (!DateTime::TryMake(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         std::min(local.tm_sec, 59), 0, whole))
+    return false;
+  return DateTime::FromTicks(whole.Ticks() + fraction, out);
+}
 
 bool Build(const Fields& f, DateTime& out) {
   DateTime whole;
   if (!DateTime::TryMake(f.year, f.month, f.day, f.hour, f.minute, f.second, 0, whole)) return false;
-  return DateTime::FromTicks(whole.Ticks() + f.fraction, out);
+  const int64_t ticks = whole.Ticks() + f.fraction;
+  // A text that names its zone denotes a moment: it reads as this device's wall clock then.
+  if (f.hasZone) return UtcToLocal(ticks - int64_t(f.zoneMinutes) * kTicksPerMinute, out);
+  return DateTime::FromTicks(ticks, out);
 }
 
 // HH:MM[:SS[.fff]] after the date; `hourDigits` is 1 for the invariant form.
@@ -139,7 +164,11 @@ bool ParseIsoForm(Cursor& c, Fields& f) {
     return false;
   if (c.AtEnd()) return true;
   if (!c.TakeAnyOf("T ") || !ParseTime(c, 2, f)) return false;
-  if (c.Take('Z')) return c.AtEnd();
+  if (c.Take('Z')) {
+    f.hasZone = true;
+    return c.AtEnd();
+  }
+  const bool east = c.Peek('+');
   if (c.TakeAnyOf("+-")) {
     int zoneHours = 0, zoneMinutes = 0;
     if (!c.Number(2, 2, zoneHours) || zoneHours > 14) return false;
@@ -147,6 +176,8 @@ bool ParseIsoForm(Cursor& c, Fields& f) {
     if (colon || !c.AtEnd()) {
       if (!c.Number(2, 2, zoneMinutes) || zoneMinutes > 59) return false;
     }
+    f.hasZone = true;
+    f.zoneMinutes = (east ? 1 : -1) * (zoneHours * 60 + zoneMinutes);
   }
   return c.AtEnd();
 }

@@ -46,7 +46,8 @@ class DateTime {
   // Exactly "YYYY-MM-DDTHH:MM:SS" (the --now form).
   static bool ParseIso(std::string_view text, DateTime& out);
   // Culture-independent reading of older stored dates: ISO 8601 with 'T' or a space, optional
-  // seconds, fraction and zone suffix (the zone is ignored: the value stays wall-clock), or
+  // seconds, fraction and zone suffix (a text without a zone is local wall-clock time; one with
+  // a zone, 'Z' or an offset, is turned into this device's local time at that moment), or
   // "MM/dd/yyyy HH:mm:ss" (one-digit month, day and hour, optional seconds and AM/PM allowed).
   // Surrounding white space is allowed; anything else that does not fit is rejected.
   static bool ParseInvariant(std::string_view text, DateTime& out);

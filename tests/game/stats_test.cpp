@@ -13,6 +13,7 @@
 #include "engine/services/store.h"
 #include "game/analytics_trace.h"
 #include "game/stats.h"
+#include "services/local_zone.h"
 
 namespace {
 
@@ -200,6 +201,7 @@ TEST_F(StatsTest, TimerRunsOutAtItsEndMoment) {
 }
 
 TEST_F(StatsTest, OlderFormDatesMigrateOnFirstLoad) {
+  qptest::LocalZone utc("UTC0");
   Launch(DateTime(2026, 3, 14, 9, 0, 0));
   const DateTime def(2020, 1, 1, 0, 0, 0);
   struct Case {
@@ -224,6 +226,28 @@ TEST_F(StatsTest, OlderFormDatesMigrateOnFirstLoad) {
     store.Delete("n_gift_day");
   }
   EXPECT_FALSE(S().HasSavedDTime("gift_day"));
+}
+
+TEST_F(StatsTest, OlderFormDatesThatNameAZoneReadAsTheDevicesLocalTime) {
+  qptest::LocalZone east2("QPT-2");  // two hours east of UTC
+  Launch(DateTime(2026, 3, 14, 9, 0, 0));
+  struct Case {
+    const char* stored;
+    DateTime expected;
+  };
+  const Case cases[] = {
+      {"2025-11-02T08:15:30", DateTime(2025, 11, 2, 8, 15, 30)},  // no zone: local already
+      {"2025-11-02T08:15:30Z", DateTime(2025, 11, 2, 10, 15, 30)},
+      {"2025-11-02T08:15:30+02:00", DateTime(2025, 11, 2, 8, 15, 30)},
+      {"2025-11-02T23:30:00.5-01:00", DateTime(2025, 11, 3, 2, 30, 0, 500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    store.Set("gift_day", std::string(c.stored));
+    EXPECT_EQ(S().LoadDTime("gift_day", DateTime(2020, 1, 1)), c.expected);
+    EXPECT_EQ(store.GetString("n_gift_day", ""), eng::TicksToText(c.expected.Ticks()));
+    store.Delete("n_gift_day");
+  }
 }
 
 TEST_F(StatsTest, FirstLaunchDateInTheOlderFormIsKeptAndMigrated) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/services/clock.h"
+#include "services/local_zone.h"
 
 namespace eng {
 void PrintTo(const DateTime& value, std::ostream* out) {
@@ -114,9 +115,11 @@ const ParseCase kInvariantCases[] = {
     {"2024-06-30T08:09:10.1234567", "2024-06-30T08:09:10", 1'234'567},
     {"2024-06-30T08:09:10.123456789", "2024-06-30T08:09:10", 1'234'567},
     {"2024-06-30T08:09:10Z", "2024-06-30T08:09:10"},
-    {"2024-06-30T08:09:10+03:00", "2024-06-30T08:09:10"},  // the zone is ignored: wall clock
-    {"2024-06-30T08:09:10.25-0530", "2024-06-30T08:09:10", 2'500'000},
-    {"2024-06-30T08:09:10+02", "2024-06-30T08:09:10"},
+    // A named zone is turned into local time (the test runs in UTC).
+    {"2024-06-30T08:09:10+03:00", "2024-06-30T05:09:10"},
+    {"2024-06-30T08:09:10.25-0530", "2024-06-30T13:39:10", 2'500'000},
+    {"2024-06-30T08:09:10+02", "2024-06-30T06:09:10"},
+    {"2024-01-01T01:00:00+02:00", "2023-12-31T23:00:00"},
     {"  2024-06-30T08:09:10\n", "2024-06-30T08:09:10"},
     {"06/30/2024 08:09:10", "2024-06-30T08:09:10"},
     {"6/3/2024 8:09:10", "2024-06-03T08:09:10"},
@@ -150,6 +153,7 @@ const ParseCase kInvariantCases[] = {
 };
 
 TEST(DateTimeTest, InvariantParserAcceptsOlderFormsAndRejectsTheRest) {
+  qptest::LocalZone utc("UTC0");
   for (const ParseCase& c : kInvariantCases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
     DateTime parsed(1999, 9, 9);
