@@ -2,6 +2,10 @@
 // (30 in view, 170 below it and culled), two ring materials and a wall material, a pole, the
 // background, a particle puff, a trail and a HUD-like overlay of 20 quads. Reports draw calls
 // (target: 40 at most) and the median over repetitions.
+// BM_RenderBonusFrame: a bonus-stage-like frame that takes the merging paths: six rings of
+// eight different small brick meshes, each ring its own colour, 48 glyph quads of 3D labels
+// (transparent, one mesh each), ten balls with trails and a HUD of panels, icons and texts
+// interleaved (target: 60 calls at most).
 #include <benchmark/benchmark.h>
 
 #include "engine/core/object.h"
@@ -15,6 +19,7 @@
 #include "engine/render/overlay.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_system.h"
+#include "engine/render/texture.h"
 #include "engine/render/trail_renderer.h"
 
 namespace {
@@ -26,19 +31,27 @@ void SubmitHud() {
   }
 }
 
-void BM_RenderTowerFrame(benchmark::State& state) {
-  eng::Time::Reset();
+// A scene on the null device with a portrait drawable, a camera and a background.
+struct NullRig {
+  NullRig(const eng::Vec3& eye, const eng::Vec3& look) {
+    eng::Time::Reset();
+    renderer.SetDrawableSize(1080, 1920);
+    eng::Object* cam = scene.CreateObject("camera");
+    cam->GetTransform().SetPosition(eye);
+    cam->GetTransform().SetRotation(eng::LookRotation(look));
+    cam->AddComponent<eng::Camera>();
+    scene.CreateObject("background")->AddComponent<eng::Background>();
+  }
   eng::Scene scene;
   eng::NullDevice device;
-  eng::RenderSystem renderer(device);
-  renderer.SetDrawableSize(1080, 1920);
+  eng::RenderSystem renderer{device};
+};
 
-  eng::Object* cam = scene.CreateObject("camera");
-  cam->GetTransform().SetPosition({0, 3, -10});
-  cam->GetTransform().SetRotation(eng::LookRotation({0, -0.45f, 1}));
-  cam->AddComponent<eng::Camera>();
+void BM_RenderTowerFrame(benchmark::State& state) {
+  NullRig rig({0, 3, -10}, {0, -0.45f, 1});
+  eng::Scene& scene = rig.scene;
+  eng::RenderSystem& renderer = rig.renderer;
   scene.CreateObject("sun")->AddComponent<eng::DirectionalLight>();
-  scene.CreateObject("background")->AddComponent<eng::Background>();
 
   auto part = eng::Mesh::Create(eng::MakeAnnularSector(0.6f, 2.0f, 0.2f, -17, 34));
   auto pole = eng::Mesh::Create(eng::MakeCylinder(0.5f, 1, 24));
@@ -82,5 +95,81 @@ void BM_RenderTowerFrame(benchmark::State& state) {
   state.counters["culled_parts"] = s.culledRenderers;
 }
 BENCHMARK(BM_RenderTowerFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Rows of buttons: a panel, an icon and a label of glyph quads each, side by side.
+void SubmitButtons(const eng::TexturePtr& panel, const eng::TexturePtr& icon, const eng::TexturePtr& atlas) {
+  for (int i = 0; i < 12; ++i) {
+    const float x = float(40 + (i % 4) * 250), y = float(200 + (i / 4) * 150);
+    eng::Overlay::SubmitQuad(panel, {x, y}, {x + 230, y + 120}, {0, 0}, {1, 1}, eng::Color::White());
+    eng::Overlay::SubmitQuad(icon, {x + 10, y + 10}, {x + 60, y + 60}, {0, 0}, {1, 1}, eng::Color::White());
+    for (int g = 0; g < 6; ++g) {
+      const float gx = x + 70 + 25 * float(g);
+      eng::Overlay::SubmitQuad(atlas, {gx, y + 20}, {gx + 22, y + 50}, {0, 0}, {0.1f, 0.1f}, eng::Color::White());
+    }
+  }
+}
+
+void BM_RenderBonusFrame(benchmark::State& state) {
+  NullRig rig({0, 2, -12}, {0, -0.2f, 1});
+  eng::Scene& scene = rig.scene;
+  eng::RenderSystem& renderer = rig.renderer;
+
+  eng::MeshPtr bricks[8];
+  for (int k = 0; k < 8; ++k) bricks[k] = eng::Mesh::Create(eng::MakeAnnularSector(0.6f, 1.6f, 0.4f, 45.0f * float(k) + 2, 41, 6));
+  auto atlas = eng::Texture::Create(64, 64);
+  auto textMaterial = eng::Material::Create(eng::ShaderKind::Text, "text3d");
+  textMaterial->SetTexture("_MainTex", atlas);
+  textMaterial->SetBlend(eng::BlendMode::Alpha);
+  eng::Object* stack = scene.CreateObject("stack");
+  for (int r = 0; r < 6; ++r) {
+    auto ringMaterial = eng::Material::Create(eng::ShaderKind::Lit, "ring");
+    ringMaterial->SetColor(eng::Color(0.2f + 0.1f * float(r), 0.5f, 0.8f));
+    eng::Object* ring = scene.CreateObject("ring", stack);
+    ring->GetTransform().SetLocalPosition({0, -0.5f * float(r), 0});
+    for (int k = 0; k < 8; ++k) {
+      eng::Object* brick = scene.CreateObject("brick", ring);
+      brick->AddComponent<eng::MeshRenderer>(bricks[k], ringMaterial);
+      const float a = glm::radians(45.0f * float(k) + 22.5f);
+      eng::Object* label = scene.CreateObject("label", brick);
+      label->GetTransform().SetLocalPosition({1.65f * std::cos(a), 0, 1.65f * std::sin(a)});
+      eng::MeshData glyph = eng::MakePlane(0.3f, 0.3f);
+      label->AddComponent<eng::MeshRenderer>(eng::Mesh::Create(std::move(glyph)), textMaterial);
+    }
+  }
+  auto ball = eng::Mesh::Create(eng::MakeSphere(0.2f));
+  auto ballMaterial = eng::Material::Create(eng::ShaderKind::Lit, "ball");
+  std::vector<eng::Object*> balls;
+  std::vector<eng::TrailRenderer*> trails;
+  for (int b = 0; b < 10; ++b) {
+    eng::Object* o = scene.CreateObject("ball");
+    o->AddComponent<eng::MeshRenderer>(ball, ballMaterial);
+    auto trailMaterial = eng::Material::Create(eng::ShaderKind::Particle, "ball_trail");
+    trailMaterial->SetColor(eng::Color(1, 0.1f * float(b), 0.5f));
+    auto* trail = o->AddComponent<eng::TrailRenderer>();
+    trail->SetMaterial(trailMaterial);
+    balls.push_back(o);
+    trails.push_back(trail);
+  }
+  auto panel = eng::Texture::Create(16, 16), icon = eng::Texture::Create(16, 16);
+
+  float angle = 0;
+  double now = 0;
+  for (auto _ : state) {
+    angle += 1.5f;
+    stack->GetTransform().SetLocalEulerAngles({0, angle, 0});
+    now += 1.0 / 60;
+    for (size_t b = 0; b < balls.size(); ++b) {
+      const float t = angle * 0.05f + float(b);
+      balls[b]->GetTransform().SetPosition({1.2f * std::cos(t), 1 + 0.3f * std::sin(t * 3), 1.2f * std::sin(t)});
+      trails[b]->Record(balls[b]->GetTransform().Position(), now);
+    }
+    SubmitButtons(panel, icon, atlas);
+    renderer.Render();
+  }
+  const eng::RenderStats& s = renderer.LastFrameStats();
+  state.counters["draw_calls"] = s.drawCalls;
+  state.counters["visible"] = s.visibleRenderers;
+}
+BENCHMARK(BM_RenderBonusFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

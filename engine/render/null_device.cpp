@@ -19,8 +19,14 @@ void NullDevice::DoDrawMesh(Mesh& mesh, const DrawParams& params, const Instance
   m_records.push_back(std::move(r));
 }
 
-void NullDevice::DoDrawVertices(const DrawParams& params, const DynamicVertex*, size_t count) {
-  if (m_recording) m_records.push_back({params.shader, params.blend, nullptr, params.texture, 0, count, {}, {}});
+void NullDevice::DoDrawVertices(const DrawParams& params, const DynamicVertex* vertices, size_t count) {
+  if (!m_recording) return;
+  NullDrawRecord r{params.shader, params.blend, nullptr, params.texture, 0, count, {}, {}};
+  for (size_t i = 0; i < count; ++i) {
+    r.positions.push_back(vertices[i].pos);
+    r.colors.push_back(params.color * vertices[i].color);  // what the shader multiplies
+  }
+  m_records.push_back(std::move(r));
 }
 
 void NullDevice::DoDrawFullscreen(const DrawParams& params) {

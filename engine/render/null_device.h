@@ -15,8 +15,8 @@ struct NullDrawRecord {
   const Texture* texture;
   size_t instances;
   size_t vertices;
-  std::vector<Vec3> positions;  // world translation of each instance
-  std::vector<Vec4> colors;     // colour of each instance
+  std::vector<Vec3> positions;  // world translation of each instance (vertex draws: each vertex)
+  std::vector<Vec4> colors;     // colour of each instance (vertex draws: each vertex)
 };
 
 class NullDevice : public RenderDevice {
@@ -46,7 +46,7 @@ class NullDevice : public RenderDevice {
  protected:
   void DoBeginFrame() override { m_records.clear(); }
   void DoDrawMesh(Mesh& mesh, const DrawParams& params, const InstanceData* instances, size_t count) override;
-  void DoDrawVertices(const DrawParams& params, const DynamicVertex*, size_t count) override;
+  void DoDrawVertices(const DrawParams& params, const DynamicVertex* vertices, size_t count) override;
   void DoDrawFullscreen(const DrawParams& params) override;
 
  private:

@@ -1,7 +1,8 @@
 // The 2D layer drawn over the 3D scene: the UI submits textured triangles in pixel coordinates
 // ((0, 0) the top-left corner of the drawable, y down) during the frame; RenderSystem draws them
-// last, in submission order, merging neighbouring submissions that share texture and clip, then
-// empties the queue. One queue per process; everything runs on the main thread.
+// last, one call per batch of one texture and clip, then empties the queue. A submission joins
+// the latest batch of its texture and clip when nothing submitted after that batch overlaps it,
+// so the picture is the one that drawing in submission order gives. One queue per process; everything runs on the main thread.
 //
 //   Overlay::Submit(atlas, verts, 6);            // two triangles of a glyph quad
 //   Overlay::SubmitQuad(nullptr, {10, 10}, {110, 40}, {0, 0}, {1, 1}, Color(0, 0, 0, 0.5f));

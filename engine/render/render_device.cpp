@@ -1,6 +1,19 @@
 #include "engine/render/render_device.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace eng {
+
+bool SameStateButColor(const DrawParams& a, const DrawParams& b) {
+  if (a.shader != b.shader || a.blend != b.blend || a.cull != b.cull || a.depthTest != b.depthTest ||
+      a.depthWrite != b.depthWrite || a.softDot != b.softDot || a.texture != b.texture || a.scissor != b.scissor)
+    return false;
+  if (a.color0 != b.color0 || a.color1 != b.color1 || a.ratioWH != b.ratioWH || a.offset != b.offset ||
+      a.opacity != b.opacity)
+    return false;
+  return !a.scissor || std::equal(std::begin(a.scissorRect), std::end(a.scissorRect), std::begin(b.scissorRect));
+}
 
 RenderDevice::~RenderDevice() {
   if (s_active == this) s_active = nullptr;

@@ -73,6 +73,10 @@ struct DrawParams {
   int scissorRect[4] = {0, 0, 0, 0};  // x, y from the top-left, w, h in pixels of the target
 };
 
+// True when two draws may share one call: every state and shader value matches except the
+// colour, which the caller moves into the instances or the vertices.
+bool SameStateButColor(const DrawParams& a, const DrawParams& b);
+
 struct DeviceStats {
   int drawCalls = 0;
   size_t instances = 0;

@@ -13,6 +13,7 @@
 #include "engine/render/frustum.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/mesh_merge.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/overlay.h"
 #include "engine/render/particle_system.h"
@@ -94,8 +95,9 @@ void RenderSystem::Render() {
   if (Background* bg = Background::Main(); bg && InScene(bg, scene)) bg->Draw(m_device);
   if (camera) {
     CollectRenderers(eye, viewDir, frame.viewProj);
-    DrawItems(m_opaque);
-    DrawItems(m_transparent);
+    m_mergeUsed = 0;
+    DrawItems(m_opaque, false);
+    DrawItems(m_transparent, true);
     DrawEffects(eye, viewDir, right, up);
   }
   m_device.EndScenePass();
@@ -112,11 +114,27 @@ void RenderSystem::Render() {
   m_stats.cpuMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Materials are few and renderers of one material mostly come in a row, so a short list beats
+// a hash map here.
+uint32_t RenderSystem::StateOf(const Material* material) {
+  for (auto it = m_stateOf.rbegin(); it != m_stateOf.rend(); ++it)
+    if (it->first == material) return it->second;
+  DrawParams params = material->Params();
+  params.color = Vec4(1);  // the instance colour carries the material colour (or the override)
+  uint32_t id = 0;
+  while (id < m_states.size() && !SameStateButColor(m_states[id], params)) ++id;
+  if (id == m_states.size()) m_states.push_back(params);
+  m_stateOf.emplace_back(material, id);
+  return id;
+}
+
 void RenderSystem::CollectRenderers(const Vec3& eye, const Vec3& viewDir, const Mat4& viewProj) {
   const Scene* scene = Scene::Current();
   const Frustum frustum(viewProj);
   m_opaque.clear();
   m_transparent.clear();
+  m_states.clear();
+  m_stateOf.clear();
   for (MeshRenderer* r : MeshRenderer::All()) {
     const MaterialPtr& mat = r->SharedMaterial();
     const MeshPtr& mesh = r->GetMesh();
@@ -130,12 +148,13 @@ void RenderSystem::CollectRenderers(const Vec3& eye, const Vec3& viewDir, const 
     }
     ++m_stats.visibleRenderers;
     const Color c = r->HasColorOverride() ? r->ColorOverride() : mat->GetColor();
-    const DrawItem item{mat.get(), mesh.get(), &model, c.ToVec4(), glm::dot(center - eye, viewDir), mat->RenderQueue()};
+    const DrawItem item{StateOf(mat.get()), mesh.get(), &model, c.ToVec4(), glm::dot(center - eye, viewDir),
+                        mat->RenderQueue()};
     (mat->IsTransparent() ? m_transparent : m_opaque).push_back(item);
   }
   std::sort(m_opaque.begin(), m_opaque.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
-    if (a.material != b.material) return a.material < b.material;
+    if (a.state != b.state) return a.state < b.state;
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     return a.depth < b.depth;  // front to back inside a batch saves fill
   });
@@ -145,25 +164,66 @@ void RenderSystem::CollectRenderers(const Vec3& eye, const Vec3& viewDir, const 
   });
 }
 
-// Neighbours with the same material and mesh become one instanced call; the order of the list
-// is kept, which is what back-to-front needs.
-void RenderSystem::DrawItems(std::vector<DrawItem>& items) {
+// Items come sorted; each run of one draw state and queue is drawn by DrawRun.
+void RenderSystem::DrawItems(std::vector<DrawItem>& items, bool ordered) {
   size_t i = 0;
   while (i < items.size()) {
-    size_t j = i;
-    m_instances.clear();
-    while (j < items.size() && items[j].material == items[i].material && items[j].mesh == items[i].mesh) {
-      m_instances.push_back({*items[j].model, items[j].color});
-      ++j;
-    }
-    // The instance colour carries the material colour (or the override).
-    DrawParams params = items[i].material->Params();
-    params.color = Vec4(1);
-    m_device.DrawMesh(*items[i].mesh, params, m_instances.data(), m_instances.size());
+    size_t j = i + 1;
+    while (j < items.size() && items[j].state == items[i].state && items[j].queue == items[i].queue) ++j;
+    DrawRun(items, i, j, ordered);
     i = j;
   }
 }
 
+// Inside a run of one draw state, neighbours with the same mesh become one instanced call, and
+// groups of small meshes are merged on the CPU into one call. When the run is ordered (back to
+// front), only groups next to each other merge, so no triangle changes its place in the order.
+void RenderSystem::DrawRun(const std::vector<DrawItem>& items, size_t begin, size_t end, bool ordered) {
+  const DrawParams& params = m_states[items[begin].state];
+  m_pending.clear();
+  size_t pendingVertices = 0;
+  const auto flush = [&] {
+    if (m_pending.size() == 1) {
+      DrawGroup(items, m_pending[0].first, m_pending[0].second, params);
+    } else if (!m_pending.empty()) {
+      MeshData merged;
+      merged.positions.reserve(pendingVertices);
+      for (const auto& [a, b] : m_pending)
+        for (size_t k = a; k < b; ++k) AppendTransformed(items[k].mesh->Data(), *items[k].model, items[k].color, merged);
+      if (m_mergeUsed == m_mergePool.size()) m_mergePool.push_back(Mesh::Create(MeshData{}));
+      Mesh& mesh = *m_mergePool[m_mergeUsed++];
+      mesh.SetData(std::move(merged));
+      const InstanceData identity{Mat4(1), Vec4(1)};
+      m_device.DrawMesh(mesh, params, &identity, 1);
+    }
+    m_pending.clear();
+    pendingVertices = 0;
+  };
+  size_t i = begin;
+  while (i < end) {
+    size_t j = i + 1;
+    while (j < end && items[j].mesh == items[i].mesh) ++j;
+    const size_t vertices = items[i].mesh->Data().positions.size() * (j - i);
+    if (vertices <= kMergeMaxVertices) {
+      m_pending.emplace_back(i, j);
+      pendingVertices += vertices;
+    } else {
+      if (ordered) flush();
+      DrawGroup(items, i, j, params);
+    }
+    i = j;
+  }
+  flush();
+}
+
+void RenderSystem::DrawGroup(const std::vector<DrawItem>& items, size_t begin, size_t end, const DrawParams& params) {
+  m_instances.clear();
+  for (size_t k = begin; k < end; ++k) m_instances.push_back({*items[k].model, items[k].color});
+  m_device.DrawMesh(*items[begin].mesh, params, m_instances.data(), m_instances.size());
+}
+
+// Back to front, one call per run of neighbours that share a draw state: the material colour is
+// multiplied into the vertices, as the shader would, so systems of different colours still merge.
 void RenderSystem::DrawEffects(const Vec3& eye, const Vec3& viewDir, const Vec3& right, const Vec3& up) {
   const Scene* scene = Scene::Current();
   struct Effect {
@@ -179,8 +239,10 @@ void RenderSystem::DrawEffects(const Vec3& eye, const Vec3& viewDir, const Vec3&
     if (t->PointCount() >= 2 && t->GetMaterial() && InScene(t, scene))
       effects.push_back({glm::dot(t->GetTransform().Position() - eye, viewDir), nullptr, t});
   std::stable_sort(effects.begin(), effects.end(), [](const Effect& a, const Effect& b) { return a.depth > b.depth; });
+  m_vertices.clear();
+  DrawParams batch;
   for (const Effect& e : effects) {
-    m_vertices.clear();
+    const size_t first = m_vertices.size();
     DrawParams params;
     if (e.particles) {
       e.particles->BuildVertices(right, up, m_vertices);
@@ -193,8 +255,17 @@ void RenderSystem::DrawEffects(const Vec3& eye, const Vec3& viewDir, const Vec3&
     }
     params.shader = ShaderKind::Particle;
     params.depthWrite = false;
-    m_device.DrawVertices(params, m_vertices.data(), m_vertices.size());
+    if (params.color != Vec4(1))
+      for (size_t k = first; k < m_vertices.size(); ++k) m_vertices[k].color = params.color * m_vertices[k].color;
+    params.color = Vec4(1);
+    if (m_vertices.size() == first) continue;
+    if (first > 0 && !SameStateButColor(batch, params)) {
+      m_device.DrawVertices(batch, m_vertices.data(), first);
+      m_vertices.erase(m_vertices.begin(), m_vertices.begin() + std::ptrdiff_t(first));
+    }
+    batch = params;
   }
+  if (!m_vertices.empty()) m_device.DrawVertices(batch, m_vertices.data(), m_vertices.size());
 }
 
 void RenderSystem::DrawOverlay() {

@@ -1,10 +1,15 @@
 // Draws the current scene once a frame through a RenderDevice: background, opaque meshes
-// grouped by (mesh, material) into instanced calls, transparent meshes back to front,
-// particles and trails, then the 2D overlay. Needs only a current context (for GlDevice) and
+// grouped by (draw state, mesh) into instanced calls, transparent meshes back to front,
+// particles and trails, then the 2D overlay. Materials that differ only in "_Color" share a
+// draw state: the colour travels with each instance (or each effect vertex). Small meshes of
+// one draw state are merged on the CPU into one call. Needs only a current context (for GlDevice) and
 // the drawable size in pixels, which the platform layer passes on every resize.
 // Owned by the app, added to the MainLoop as a System; the device must outlive it.
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/main_loop.h"
@@ -55,15 +60,18 @@ class RenderSystem : public System {
 
  private:
   struct DrawItem {
-    const Material* material;
+    uint32_t state;  // into m_states
     Mesh* mesh;
     const Mat4* model;
     Vec4 color;
     float depth;  // distance along the view direction
     int queue;
   };
+  uint32_t StateOf(const Material* material);
   void CollectRenderers(const Vec3& eye, const Vec3& viewDir, const Mat4& viewProj);
-  void DrawItems(std::vector<DrawItem>& items);
+  void DrawItems(std::vector<DrawItem>& items, bool ordered);
+  void DrawRun(const std::vector<DrawItem>& items, size_t begin, size_t end, bool ordered);
+  void DrawGroup(const std::vector<DrawItem>& items, size_t begin, size_t end, const DrawParams& params);
   void DrawEffects(const Vec3& eye, const Vec3& viewDir, const Vec3& right, const Vec3& up);
   void DrawOverlay();
 
@@ -76,6 +84,13 @@ class RenderSystem : public System {
   std::vector<DrawItem> m_transparent;
   std::vector<InstanceData> m_instances;
   std::vector<DynamicVertex> m_vertices;
+  // This frame's distinct draw states (colour aside) and which one each material has.
+  std::vector<DrawParams> m_states;
+  std::vector<std::pair<const Material*, uint32_t>> m_stateOf;
+  // Item ranges waiting to be merged, and the meshes merged ones are drawn with (reused).
+  std::vector<std::pair<size_t, size_t>> m_pending;
+  std::vector<std::shared_ptr<Mesh>> m_mergePool;
+  size_t m_mergeUsed = 0;
   static inline RenderSystem* s_instance = nullptr;
 };
 

@@ -4,7 +4,7 @@ namespace eng {
 
 std::vector<OverlayVertex>& UIDrawList::Target(const TexturePtr& texture) {
   const TexturePtr& t = texture ? texture : Texture::White();
-  if (m_batches.empty() || m_batches.back().texture != t) m_batches.push_back({t, {}});
+  if (m_batches.empty() || m_batches.back().texture != t) m_batches.push_back({t, {}, {}});
   return m_batches.back().vertices;
 }
 
@@ -12,6 +12,7 @@ void UIDrawList::AddQuad(const TexturePtr& texture, const Vec2 pos[4], const Vec
   auto& v = Target(texture);
   const int order[6] = {0, 1, 2, 0, 2, 3};
   for (int i : order) v.push_back({pos[i], uv[i], color});
+  m_batches.back().ends.push_back(v.size());
 }
 
 void UIDrawList::AddFan(const TexturePtr& texture, const Vec2* pos, const Vec2* uv, size_t count, Color color) {
@@ -22,6 +23,7 @@ void UIDrawList::AddFan(const TexturePtr& texture, const Vec2* pos, const Vec2* 
     v.push_back({pos[i], uv[i], color});
     v.push_back({pos[i + 1], uv[i + 1], color});
   }
+  m_batches.back().ends.push_back(v.size());
 }
 
 size_t UIDrawList::VertexCount() const {
@@ -31,8 +33,13 @@ size_t UIDrawList::VertexCount() const {
 }
 
 void UIDrawList::Submit() const {
-  for (const auto& b : m_batches)
-    if (!b.vertices.empty()) Overlay::Submit(b.texture, b.vertices.data(), b.vertices.size());
+  for (const auto& b : m_batches) {
+    size_t begin = 0;
+    for (size_t end : b.ends) {
+      Overlay::Submit(b.texture, b.vertices.data() + begin, end - begin);
+      begin = end;
+    }
+  }
 }
 
 }  // namespace eng

@@ -14,6 +14,7 @@ class UIDrawList {
   struct Batch {
     TexturePtr texture;
     std::vector<OverlayVertex> vertices;  // triangles
+    std::vector<size_t> ends;             // where each quad or fan ends in vertices
   };
 
   // Corners in order around the quad (any winding).
@@ -23,7 +24,8 @@ class UIDrawList {
   void Clear() { m_batches.clear(); }
   const std::vector<Batch>& Batches() const { return m_batches; }
   size_t VertexCount() const;
-  // Sends every batch to the overlay queue.
+  // Sends every quad and fan to the overlay queue, in order (the overlay regroups them by texture
+  // where they do not overlap).
   void Submit() const;
 
  private:

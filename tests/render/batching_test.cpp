@@ -32,24 +32,34 @@ class BatchingTest : public RenderFixture {
   std::vector<eng::MeshRenderer*> parts;
 };
 
-TEST_F(BatchingTest, ThirtyVisibleRingsOfTwoMaterialsCostTwoInstancedCalls) {
+// The two materials differ only in colour, which travels with each instance.
+TEST_F(BatchingTest, ThirtyVisibleRingsOfTwoColoursCostOneInstancedCall) {
   BuildTower(200);
   system.Render();
   const eng::RenderStats& s = system.LastFrameStats();
-  EXPECT_EQ(CountDraws(eng::ShaderKind::Lit), 2);
-  EXPECT_EQ(s.drawCalls, 2);
+  EXPECT_EQ(CountDraws(eng::ShaderKind::Lit), 1);
+  EXPECT_EQ(s.drawCalls, 1);
   EXPECT_GE(s.visibleRenderers, 300) << "at least 30 rings are in view";
   EXPECT_LT(s.visibleRenderers, 2000) << "rings far below the view are culled";
   EXPECT_EQ(s.visibleRenderers + s.culledRenderers, 2000);
   EXPECT_EQ(s.instances, size_t(s.visibleRenderers));
-  for (const auto& r : device.Records()) EXPECT_EQ(r.mesh, part.get());
+  int walls = 0, plains = 0;
+  for (const auto& r : device.Records()) {
+    EXPECT_EQ(r.mesh, part.get());
+    for (const eng::Vec4& c : r.colors) {
+      walls += c == wall->GetColor().ToVec4();
+      plains += c == plain->GetColor().ToVec4();
+    }
+  }
+  EXPECT_GE(walls, 30) << "the wall part of every ring in view keeps its own colour";
+  EXPECT_EQ(walls + plains, s.visibleRenderers);
 }
 
 TEST_F(BatchingTest, ColourOverrideStaysInTheBatchAndCarriesItsColour) {
   BuildTower(3);
   parts[4]->SetColorOverride(Color(0, 1, 0));
   system.Render();
-  ASSERT_EQ(CountDraws(eng::ShaderKind::Lit), 2);
+  ASSERT_EQ(CountDraws(eng::ShaderKind::Lit), 1);
   int green = 0, pink = 0;
   for (const auto& r : device.Records())
     for (const eng::Vec4& c : r.colors) {
@@ -60,13 +70,16 @@ TEST_F(BatchingTest, ColourOverrideStaysInTheBatchAndCarriesItsColour) {
   EXPECT_EQ(pink, 26);
 }
 
-TEST_F(BatchingTest, OwnMaterialsSplitBatchesAndInactiveRingsCostNothing) {
+TEST_F(BatchingTest, OwnMaterialsSplitBatchesOnlyWhenMoreThanTheColourDiffers) {
   BuildTower(3);
-  parts[0]->GetMaterial()->SetColor(Color(0, 0, 1));  // one ring coloured on its own
+  parts[0]->GetMaterial()->SetColor(Color(0, 0, 1));  // one part coloured on its own
   for (int k = 10; k < 20; ++k) parts[size_t(k)]->GetObject()->Parent()->SetActive(false);
   system.Render();
-  EXPECT_EQ(CountDraws(eng::ShaderKind::Lit), 3);
+  EXPECT_EQ(CountDraws(eng::ShaderKind::Lit), 1);
   EXPECT_EQ(system.LastFrameStats().visibleRenderers, 20);
+  parts[1]->GetMaterial()->SetTexture("_MainTex", eng::Texture::Create(2, 2));
+  system.Render();
+  EXPECT_EQ(CountDraws(eng::ShaderKind::Lit), 2);
 }
 
 TEST_F(BatchingTest, TransparentObjectsFollowTheOpaqueOnesBackToFront) {
@@ -100,10 +113,20 @@ TEST_F(BatchingTest, NeighbouringTransparentCopiesMergeWithoutBreakingTheOrder) 
   auto b = eng::Material::Create(eng::ShaderKind::Unlit);
   a->SetBlend(eng::BlendMode::Alpha);
   b->SetBlend(eng::BlendMode::Alpha);
+  b->SetColor(Color(0, 1, 0, 0.5f));
   AddRenderer("a1", quad, a, {0, 0, 9});
   AddRenderer("a2", quad, a, {0, 0, 8});
   AddRenderer("b", quad, b, {0, 0, 7});
   AddRenderer("a3", quad, a, {0, 0, 6});
+  system.Render();
+  ASSERT_EQ(device.Records().size(), 1u) << "b differs only in colour";
+  const auto& merged = device.Records()[0];
+  EXPECT_EQ(merged.instances, 4u);
+  ASSERT_EQ(merged.positions.size(), 4u);
+  for (size_t k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(merged.positions[k].z, 9 - float(k)) << "back to front";
+  EXPECT_EQ(merged.colors[2], eng::Vec4(0, 1, 0, 0.5f));
+
+  b->SetBlend(eng::BlendMode::Additive);
   system.Render();
   std::vector<size_t> sizes;
   for (const auto& r : device.Records()) sizes.push_back(r.instances);

@@ -49,6 +49,7 @@ TEST_F(MaterialTest, InstantiatedCopySharesTheCurrentMaterialButMakesItsOwnCopyS
 TEST_F(MaterialTest, DestroyedMaterialDrawsNothingAndHiddenRenderersAreSkipped) {
   auto* a = AddRenderer("a", mesh, shared, {0, 0, 5});
   auto other = eng::Material::Create();
+  other->SetDoubleSided(true);  // a state of its own, so it is drawn in a call of its own
   AddRenderer("b", mesh, other, {0, 0, 6});
   system.Render();
   EXPECT_EQ(CountDraws(eng::ShaderKind::Lit), 2);
