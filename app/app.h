@@ -18,6 +18,7 @@
 #include "engine/services/remote_config.h"
 #include "engine/services/settings.h"
 #include "engine/services/store.h"
+#include "fx/sound_bank.h"
 
 namespace qp {
 
@@ -49,6 +50,7 @@ class App {
   std::unique_ptr<Harness> m_harness;
   std::unique_ptr<EngineRuntime> m_engine;
   std::unique_ptr<GameServices> m_services;
+  std::unique_ptr<SoundBankSynthesis> m_sounds;  // started first, taken by the scene assembly
   RunStats m_stats;
 };
 

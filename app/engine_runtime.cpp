@@ -1,5 +1,7 @@
 #include "app/engine_runtime.h"
 
+#include <thread>
+
 #include "engine/core/log.h"
 #include "engine/core/trace.h"
 #include "engine/platform/device_info.h"
@@ -61,6 +63,14 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
       config.width = o.screenWidth;
       config.height = o.screenHeight;
     }
+    // The audio device opens on a worker while the window and its GL driver load: both mostly
+    // wait on the system (the sound server, the driver's libraries).
+    std::unique_ptr<eng::AudioDevice> audio;
+#ifdef __EMSCRIPTEN__
+    audio = eng::AudioDevice::Open();
+#else
+    std::jthread audioOpener([&audio] { audio = eng::AudioDevice::Open(); });
+#endif
     m_window = eng::PlatformWindow::Create(config);
     if (!m_window) {
       error = "cannot open a window with an OpenGL 3.3 context (no display?); try --headless";
@@ -72,7 +82,10 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
       return false;
     }
     m_device = std::move(gl);
-    m_audioDevice = eng::AudioDevice::Open();
+#ifndef __EMSCRIPTEN__
+    audioOpener.join();
+#endif
+    m_audioDevice = std::move(audio);
     device.ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());
   }
 

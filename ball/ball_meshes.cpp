@@ -121,21 +121,45 @@ void PaintByNormal(eng::MeshData& mesh, const std::function<eng::Color(const eng
 
 std::vector<eng::MeshData> SplitIntoPieces(const eng::MeshData& mesh, int pieces) {
   const int count = pieces >= 8 ? 8 : (pieces >= 2 ? 2 : 1);
-  std::vector<eng::MeshData> out(static_cast<size_t>(count));
+  const auto pieceOf = [&](const uint32_t tri[3]) {
+    const eng::Vec3 c = (mesh.positions[tri[0]] + mesh.positions[tri[1]] + mesh.positions[tri[2]]) / 3.0f;
+    if (count == 2) return c.x < 0 ? 0 : 1;
+    if (count == 8) return (c.x < 0 ? 0 : 1) + (c.y < 0 ? 0 : 2) + (c.z < 0 ? 0 : 4);
+    return 0;
+  };
+  // A piece keeps the vertices its triangles share (24 ball skins each carry one broken model,
+  // and one copy per triangle corner made these the biggest meshes of the game). Counted first
+  // so every array is allocated once at its size.
+  std::vector<std::vector<int32_t>> remap(size_t(count), std::vector<int32_t>(mesh.positions.size(), -1));
+  std::vector<size_t> vertices(size_t(count), 0), corners(size_t(count), 0);
   for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
     const uint32_t tri[3] = {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]};
-    const eng::Vec3 c = (mesh.positions[tri[0]] + mesh.positions[tri[1]] + mesh.positions[tri[2]]) / 3.0f;
-    int k = 0;
-    if (count == 2) k = c.x < 0 ? 0 : 1;
-    if (count == 8) k = (c.x < 0 ? 0 : 1) + (c.y < 0 ? 0 : 2) + (c.z < 0 ? 0 : 4);
-    eng::MeshData& piece = out[size_t(k)];
-    for (uint32_t v : tri) {
-      piece.indices.push_back(uint32_t(piece.positions.size()));
-      piece.positions.push_back(mesh.positions[v]);
-      if (v < mesh.normals.size()) piece.normals.push_back(mesh.normals[v]);
-      if (v < mesh.uvs.size()) piece.uvs.push_back(mesh.uvs[v]);
-      if (v < mesh.colors.size()) piece.colors.push_back(mesh.colors[v]);
+    const size_t k = size_t(pieceOf(tri));
+    corners[k] += 3;
+    for (uint32_t v : tri)
+      if (remap[k][v] < 0) remap[k][v] = int32_t(vertices[k]++);
+  }
+  std::vector<eng::MeshData> out(static_cast<size_t>(count));
+  for (size_t k = 0; k < out.size(); ++k) {
+    eng::MeshData& piece = out[k];
+    piece.positions.resize(vertices[k]);
+    if (!mesh.normals.empty()) piece.normals.resize(vertices[k]);
+    if (!mesh.uvs.empty()) piece.uvs.resize(vertices[k]);
+    if (!mesh.colors.empty()) piece.colors.resize(vertices[k]);
+    piece.indices.reserve(corners[k]);
+    for (size_t v = 0; v < mesh.positions.size(); ++v) {
+      const int32_t at = remap[k][v];
+      if (at < 0) continue;
+      piece.positions[size_t(at)] = mesh.positions[v];
+      if (v < mesh.normals.size()) piece.normals[size_t(at)] = mesh.normals[v];
+      if (v < mesh.uvs.size()) piece.uvs[size_t(at)] = mesh.uvs[v];
+      if (v < mesh.colors.size()) piece.colors[size_t(at)] = mesh.colors[v];
     }
+  }
+  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    const uint32_t tri[3] = {mesh.indices[i], mesh.indices[i + 1], mesh.indices[i + 2]};
+    const size_t k = size_t(pieceOf(tri));
+    for (uint32_t v : tri) out[k].indices.push_back(uint32_t(remap[k][v]));
   }
   std::erase_if(out, [](const eng::MeshData& m) { return m.Empty(); });
   return out;

@@ -1,10 +1,12 @@
 #include "fx/sound_bank.h"
 
+#include <algorithm>
 #include <fstream>
 #include <unordered_set>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/synth_recipe.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "fx/sounds_man.h"
@@ -65,18 +67,66 @@ std::vector<SoundSpec> ReadSoundBank(const std::string& path) {
   return specs;
 }
 
-eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, const std::string& recipesPath) {
+SoundBankSynthesis::SoundBankSynthesis(const std::string& path, int workers) : m_specs(ReadSoundBank(path)) {
+  m_results.resize(m_specs.size());
+#ifndef __EMSCRIPTEN__
+  workers = std::min(workers, int(m_specs.size()));
+  for (int i = 0; i < workers; ++i) m_threads.emplace_back([this] { Work(); });
+#else
+  (void)workers;
+#endif
+}
+
+SoundBankSynthesis::~SoundBankSynthesis() { Join(); }
+
+int SoundBankSynthesis::DefaultWorkers() {
+  // A few are enough to take the bank off the start-up path; more would only add thread stacks
+  // and allocator arenas for the rest of the run.
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores <= 1 ? 0 : int(std::min(3u, cores - 1));
+}
+
+void SoundBankSynthesis::Work() {
+  for (size_t i = m_next++; i < m_specs.size(); i = m_next++) m_results[i] = eng::SynthesizeRecipe(m_specs[i].recipe);
+}
+
+void SoundBankSynthesis::Join() {
+  for (std::thread& t : m_threads) t.join();
+  m_threads.clear();
+}
+
+std::vector<SoundBankSynthesis::Sound> SoundBankSynthesis::Take() {
+  ENG_ASSERT(!m_taken, "take the sound bank once: build the sounds from it once");
+  m_taken = true;
+  Join();
+  Work();  // whatever no worker did (all of it without workers)
+  std::vector<Sound> out;
+  out.reserve(m_specs.size());
+  for (size_t i = 0; i < m_specs.size(); ++i) {
+    auto clip = eng::AudioClip::FromSynthesis(std::move(m_results[i]), m_specs[i].id);
+    out.push_back({std::move(m_specs[i]), std::move(clip)});
+  }
+  m_results.clear();
+  return out;
+}
+
+eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, SoundBankSynthesis& bank) {
   eng::Object* root = scene.CreateObject("Sounds", parent);
-  for (const SoundSpec& spec : ReadSoundBank(recipesPath)) {
-    eng::Object* obj = scene.CreateObject(spec.id, root);
-    auto* src = obj->AddComponent<eng::AudioSource>(eng::AudioClip::Synthesize(spec.recipe, spec.id));
-    src->SetVolume(spec.volume);
-    src->SetPitch(spec.pitch);
-    src->SetLoop(spec.loop);
+  for (SoundBankSynthesis::Sound& sound : bank.Take()) {
+    eng::Object* obj = scene.CreateObject(sound.spec.id, root);
+    auto* src = obj->AddComponent<eng::AudioSource>(std::move(sound.clip));
+    src->SetVolume(sound.spec.volume);
+    src->SetPitch(sound.spec.pitch);
+    src->SetLoop(sound.spec.loop);
   }
   // Added last: SoundsMan registers the children it finds when it wakes.
   root->AddComponent<SoundsMan>();
   return root;
+}
+
+eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, const std::string& recipesPath) {
+  SoundBankSynthesis bank(recipesPath, 0);
+  return BuildSounds(scene, parent, bank);
 }
 
 }  // namespace qp

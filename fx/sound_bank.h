@@ -1,16 +1,22 @@
 // The game's sound objects, built from the designers' recipe file (content/sounds.json): one
 // child of a "Sounds" object per sound id, named after the id, with an audio source holding the
 // synthesized clip, base volume, base pitch and loop flag, and SoundsMan on the parent. The
-// app's scene assembly calls BuildSounds once at start-up.
+// app's scene assembly calls BuildSounds once at start-up; the app starts a SoundBankSynthesis
+// first thing, so the clips are made on worker threads while the rest of start-up goes on.
 #pragma once
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace eng {
+class AudioClip;
 class Object;
 class Scene;
+struct SynthResult;
 }  // namespace eng
 
 namespace qp {
@@ -27,8 +33,42 @@ struct SoundSpec {
 // entry logs one line and is skipped.
 std::vector<SoundSpec> ReadSoundBank(const std::string& path);
 
-// Creates "Sounds" under `parent` (a root when null) with every sound of the file, then adds
+// The clips of a sound bank file, synthesized on a few worker threads (synthesis is the bulk of
+// the bank's cost: tens of milliseconds). Reading the file, and its warnings, happen in the
+// constructor on the caller's thread; the workers only run the pure synthesis, and Take makes
+// the clips (and logs bad recipes) back on the caller's thread. Built once by the app; without
+// threads (the browser build) Take synthesizes in place.
+class SoundBankSynthesis {
+ public:
+  explicit SoundBankSynthesis(const std::string& path, int workers = DefaultWorkers());
+  ~SoundBankSynthesis();  // waits for the workers
+  SoundBankSynthesis(const SoundBankSynthesis&) = delete;
+  SoundBankSynthesis& operator=(const SoundBankSynthesis&) = delete;
+
+  struct Sound {
+    SoundSpec spec;
+    std::shared_ptr<const eng::AudioClip> clip;
+  };
+  // Every sound of the file in order, waiting for the workers first. Once only: the clips move out.
+  std::vector<Sound> Take();
+
+  static int DefaultWorkers();
+
+ private:
+  void Work();
+  void Join();
+
+  std::vector<SoundSpec> m_specs;
+  std::vector<eng::SynthResult> m_results;
+  std::vector<std::thread> m_threads;
+  std::atomic<size_t> m_next{0};
+  bool m_taken = false;
+};
+
+// Creates "Sounds" under `parent` (a root when null) with every sound of the bank, then adds
 // SoundsMan to it, which registers them. Returns the "Sounds" object.
+eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, SoundBankSynthesis& bank);
+// The same, synthesizing the file on the spot.
 eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, const std::string& recipesPath);
 
 }  // namespace qp

@@ -49,7 +49,10 @@ constexpr float kTowerSpin = 1.8f;
 void AssembleServices(SceneContext& ctx) {
   eng::Object* root = ctx.scene.CreateObject("Services");
   root->AddComponent<TimerCall>();
-  BuildSounds(ctx.scene, root, ctx.contentDir + "/sounds.json");
+  if (ctx.sounds)
+    BuildSounds(ctx.scene, root, *ctx.sounds);
+  else
+    BuildSounds(ctx.scene, root, ctx.contentDir + "/sounds.json");
   // Effects tap through the same limiter as everything else.
   ctx.services.EffectHostImpl().SetHaptic([](int mode) { Vibro::Tap(mode); });
   // Effects that move a body move it through physics, so contacts see the move.

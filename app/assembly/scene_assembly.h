@@ -9,6 +9,7 @@
 #include "app/game_services.h"
 #include "app/options.h"
 #include "engine/core/scene.h"
+#include "fx/sound_bank.h"
 
 namespace qp {
 
@@ -21,6 +22,7 @@ struct SceneContext {
   EngineRuntime& engine;
   GameServices& services;
   const eng::Settings* settings = nullptr;  // build settings (content/settings.json)
+  SoundBankSynthesis* sounds = nullptr;     // the clips being made; null: made from the content file
   // Filled by AssembleScene: the built-in player (active with --autoplay; the script turns it
   // on and off).
   eng::Object* autoplay = nullptr;

@@ -46,7 +46,10 @@ std::shared_ptr<const AudioClip> AudioClip::FromFloats(std::span<const float> sa
 }
 
 std::shared_ptr<const AudioClip> AudioClip::Synthesize(const nlohmann::json& recipe, std::string name) {
-  SynthResult r = SynthesizeRecipe(recipe);
+  return FromSynthesis(SynthesizeRecipe(recipe), std::move(name));
+}
+
+std::shared_ptr<const AudioClip> AudioClip::FromSynthesis(SynthResult r, std::string name) {
   if (!r.error.empty()) {
     LogWarning("audio", "sound recipe \"" + name + "\": " + r.error + "; using silence");
     return SilentClip(std::move(name));

@@ -13,6 +13,8 @@
 
 namespace eng {
 
+struct SynthResult;
+
 class AudioClip {
  public:
   static constexpr int kDefaultSampleRate = 44100;
@@ -27,6 +29,9 @@ class AudioClip {
   // Builds a clip from a recipe (format in synth_recipe.h). A bad recipe logs one line and
   // gives a short silent clip, so a broken sound never stops the game.
   static std::shared_ptr<const AudioClip> Synthesize(const nlohmann::json& recipe, std::string name = {});
+  // The clip of a finished synthesis (SynthesizeRecipe may run on another thread; this logs,
+  // so call it on the main thread): silence with one log line when the recipe was bad.
+  static std::shared_ptr<const AudioClip> FromSynthesis(SynthResult result, std::string name);
   static std::shared_ptr<const AudioClip> SynthesizeText(std::string_view recipeJson, std::string name = {});
   // Reads and synthesizes a recipe file; the clip is named after the file's stem.
   static std::shared_ptr<const AudioClip> SynthesizeFile(const std::string& path);

@@ -148,8 +148,20 @@ GlDevice::GlDevice() : m(std::make_unique<State>()) {
                                    : "#version 330 core\n";
   static const char* kNames[] = {"lit", "unlit", "text", "particle", "background", "overlay"};
   bool allOk = true;
+  std::array<ShaderSource, size_t(ShaderKind::Count)> sources;
   for (int k = 0; k < int(ShaderKind::Count); ++k) {
-    const ShaderSource src = GetShaderSource(ShaderKind(k));
+    sources[k] = GetShaderSource(ShaderKind(k));
+    const ShaderSource& src = sources[k];
+    // Kinds with the same source share one program: a compile and link less at start-up, which
+    // software drivers make slow.
+    const auto same = std::find_if(sources.begin(), sources.begin() + k, [&](const ShaderSource& o) {
+      return o.vertex == src.vertex && o.fragment == src.fragment;
+    });
+    if (same != sources.begin() + k) {
+      m->programs[k] = m->programs[size_t(same - sources.begin())];
+      allOk = allOk && m->programs[k].id;
+      continue;
+    }
     GLuint vs = Compile(GL_VERTEX_SHADER, header + src.vertex, kNames[k]);
     GLuint fs = Compile(GL_FRAGMENT_SHADER, header + src.fragment, kNames[k]);
     Program& p = m->programs[k];
@@ -222,8 +234,11 @@ GlDevice::~GlDevice() {
     glDeleteBuffers(1, &g.vbo);
     glDeleteBuffers(1, &g.ebo);
   }
-  for (Program& p : m->programs)
-    if (p.id) glDeleteProgram(p.id);
+  for (size_t k = 0; k < m->programs.size(); ++k) {
+    const GLuint id = m->programs[k].id;
+    const bool shared = std::any_of(m->programs.begin(), m->programs.begin() + k, [id](const Program& p) { return p.id == id; });
+    if (id && !shared) glDeleteProgram(id);
+  }
   glDeleteBuffers(1, &m->instanceVbo);
   glDeleteBuffers(1, &m->dynamicVbo);
   glDeleteVertexArrays(1, &m->dynamicVao);

@@ -44,6 +44,19 @@ std::shared_ptr<Texture> Texture::CreateTarget(int width, int height) {
   return std::make_shared<Texture>(width, height, TextureFilter::Linear, TextureWrap::Clamp, true);
 }
 
+std::shared_ptr<Texture> Texture::CreateFilled(int width, int height, const uint8_t rgba[4], TextureFilter filter,
+                                               TextureWrap wrap) {
+  ENG_ASSERT(width > 0 && height > 0, "a texture needs a positive width and height");
+  auto t = std::make_shared<Texture>(width, height, filter, wrap);
+  uint32_t texel;
+  std::memcpy(&texel, rgba, 4);
+  // Texel by texel in place: a glyph atlas page is 4 MB, and a second picture to copy from
+  // would double what start-up allocates and touches.
+  uint8_t* px = t->m_pixels.data();
+  for (size_t i = 0, n = t->m_pixels.size(); i < n; i += 4) std::memcpy(px + i, &texel, 4);
+  return t;
+}
+
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path) {
   int w = 0, h = 0, n = 0;
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);

@@ -21,6 +21,10 @@ class Texture {
   static std::shared_ptr<Texture> Create(int width, int height, const uint8_t* rgba = nullptr,
                                          TextureFilter filter = TextureFilter::Linear,
                                          TextureWrap wrap = TextureWrap::Clamp);
+  // width × height pixels all of one colour (r, g, b, a), without a picture to copy from.
+  static std::shared_ptr<Texture> CreateFilled(int width, int height, const uint8_t rgba[4],
+                                               TextureFilter filter = TextureFilter::Linear,
+                                               TextureWrap wrap = TextureWrap::Clamp);
   // A PNG (or any picture stb_image reads) from a file or memory; null and one warning line
   // when it cannot be read.
   static std::shared_ptr<Texture> LoadFile(const std::string& path);

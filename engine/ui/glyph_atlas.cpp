@@ -29,9 +29,8 @@ GlyphAtlas::~GlyphAtlas() = default;
 void GlyphAtlas::AddPage() {
   auto page = std::make_unique<Page>();
   // White everywhere: coverage lives in alpha only, so linear filtering never darkens edges.
-  std::vector<uint8_t> pixels(static_cast<size_t>(m_pageSize) * m_pageSize * 4, 0);
-  for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = pixels[i + 1] = pixels[i + 2] = 255;
-  page->texture = Texture::Create(m_pageSize, m_pageSize, pixels.data());
+  static constexpr uint8_t kClearWhite[4] = {255, 255, 255, 0};
+  page->texture = Texture::CreateFilled(m_pageSize, m_pageSize, kClearWhite);
   m_pages.push_back(std::move(page));
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -443,6 +444,46 @@ TEST_F(SoundBank, BadFilesAndEntriesLeaveAUsableBank) {
   eng::SetLogSink({});
   EXPECT_EQ(warnings, 1);
   EXPECT_TRUE(root->Children().empty());
+}
+
+// The bank made on worker threads is the bank made in place, clip for clip and in file order,
+// and a bad recipe is still reported once, by Take on the calling thread.
+TEST_F(SoundBank, WorkerThreadsMakeTheSameClipsAndReportOnTake) {
+  std::vector<std::vector<int16_t>> reference;
+  {
+    qp::SoundBankSynthesis inPlace(QP_CONTENT_DIR "/sounds.json", 0);
+    for (const auto& sound : inPlace.Take()) reference.push_back(sound.clip->Samples());
+  }
+  ASSERT_GT(reference.size(), 10u);
+  for (int workers : {1, 3, 8, 64}) {
+    SCOPED_TRACE(workers);
+    qp::SoundBankSynthesis bank(QP_CONTENT_DIR "/sounds.json", workers);
+    const auto sounds = bank.Take();
+    ASSERT_EQ(sounds.size(), reference.size());
+    for (size_t i = 0; i < sounds.size(); ++i) EXPECT_EQ(sounds[i].clip->Samples(), reference[i]) << sounds[i].spec.id;
+  }
+
+  const std::string path = (std::filesystem::temp_directory_path() / "qp_sounds_workers_test.json").string();
+  std::ofstream(path) << R"({"sounds": [{"id": "ok", "recipe": {"duration": 0.1, "layers": [{"wave": "sine"}]}},
+                                         {"id": "broken", "recipe": {"layers": "none"}}]})";
+  std::vector<std::string> warnings;
+  const auto thread = std::this_thread::get_id();
+  bool elsewhere = false;
+  eng::SetLogSink([&](eng::LogLevel, std::string_view, std::string_view m) {
+    warnings.emplace_back(m);
+    elsewhere = elsewhere || std::this_thread::get_id() != thread;
+  });
+  {
+    qp::SoundBankSynthesis bank(path, 2);
+    eng::Object* root = qp::BuildSounds(m_scene, nullptr, bank);
+    ASSERT_EQ(root->Children().size(), 2u);
+    EXPECT_EQ(root->Children()[1]->Name(), "broken");
+  }
+  eng::SetLogSink({});
+  std::filesystem::remove(path);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("broken"), std::string::npos);
+  EXPECT_FALSE(elsewhere);
 }
 
 }  // namespace
