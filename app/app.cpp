@@ -156,9 +156,10 @@ int App::Run(const Options& options) {
     return 2;
   }
   if (m_options.headless) eng::SetLogLevel(eng::LogLevel::Warning);
-  // The sounds take tens of milliseconds to make: they are made while the store opens, the
-  // window and its GL driver load and the scene is assembled.
+  // The sounds and the ball models take tens of milliseconds to make: they are made on workers
+  // while the store opens, the window and its GL driver load and the scene is assembled.
   m_sounds = std::make_unique<SoundBankSynthesis>(m_contentDir + "/sounds.json");
+  m_ballSkins = std::make_unique<BallSkinPreparation>(m_contentDir + "/ball_skins.json");
   eng::Time::Reset();
   if (!OpenTrace(error) || !OpenStore(error)) {
     std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
@@ -190,6 +191,7 @@ int App::Run(const Options& options) {
   SceneContext ctx{*m_scene, *m_loop, m_options, m_contentDir, m_options.dataDir, *m_engine, *m_services};
   ctx.settings = &m_settings;
   ctx.sounds = m_sounds.get();
+  ctx.ballSkins = m_ballSkins.get();
   if (!AssembleScene(ctx, error)) {
     std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
     return 2;

@@ -18,6 +18,7 @@
 #include "engine/services/remote_config.h"
 #include "engine/services/settings.h"
 #include "engine/services/store.h"
+#include "ball/ball_skin_models.h"
 #include "fx/sound_bank.h"
 
 namespace qp {
@@ -50,7 +51,9 @@ class App {
   std::unique_ptr<Harness> m_harness;
   std::unique_ptr<EngineRuntime> m_engine;
   std::unique_ptr<GameServices> m_services;
-  std::unique_ptr<SoundBankSynthesis> m_sounds;  // started first, taken by the scene assembly
+  // Started first, taken by the scene assembly.
+  std::unique_ptr<SoundBankSynthesis> m_sounds;
+  std::unique_ptr<BallSkinPreparation> m_ballSkins;
   RunStats m_stats;
 };
 

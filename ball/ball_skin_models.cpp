@@ -312,12 +312,13 @@ eng::Object* AddRenderer(eng::Scene& scene, eng::Object* parent, const char* nam
   return o;
 }
 
-eng::Object* BuildParts(eng::Scene& scene, const BallSkinDesc& d, const eng::MeshData& core, const eng::MaterialPtr& coreMat) {
+eng::Object* BuildParts(eng::Scene& scene, const BallSkinDesc& d, std::vector<eng::MeshData> pieces,
+                        const eng::MaterialPtr& coreMat) {
   eng::Object* parts = scene.CreateTemplate("ball_" + d.name + "_parts");
   auto mat = coreMat->Clone();
   mat->SetDoubleSided(true);  // the pieces are open shells
   int k = 0;
-  for (eng::MeshData& piece : SplitIntoPieces(core, d.shatterPieces)) {
+  for (eng::MeshData& piece : pieces) {
     eng::Object* p = AddRenderer(scene, parts, ("piece" + std::to_string(k++)).c_str(), std::move(piece), mat);
     auto* rb = p->AddComponent<eng::RigidBody>();
     rb->SetMass(0.1f);
@@ -359,7 +360,22 @@ std::vector<BallSkinDesc> LoadBallSkins(const std::string& path) {
   return skins;
 }
 
+BallSkinMeshes MakeBallSkinMeshes(const BallSkinDesc& d) {
+  BallSkinMeshes m;
+  m.core = CoreMesh(d);
+  if (d.surface == "glow") m.halo = eng::MakeSphere(kR * 1.35f, 12, 24);
+  if (d.face != "none") m.face = FaceMesh(d.face);
+  // Tinted accessories take the level colour on white; the others keep their vertex colours.
+  if (d.accessory != "none") m.accessory = AccessoryMesh(d.accessory, d.accessoryTinted ? kWhite : d.accessoryColor);
+  m.pieces = SplitIntoPieces(m.core, d.shatterPieces);
+  return m;
+}
+
 BallSkinTemplate BuildBallSkinTemplate(eng::Scene& scene, const BallSkinDesc& d) {
+  return BuildBallSkinTemplate(scene, d, MakeBallSkinMeshes(d));
+}
+
+BallSkinTemplate BuildBallSkinTemplate(eng::Scene& scene, const BallSkinDesc& d, BallSkinMeshes meshes) {
   BallSkinTemplate t;
   t.model = scene.CreateTemplate("ball_" + d.name);
   auto* skin = t.model->AddComponent<BallSkin>();
@@ -368,9 +384,8 @@ BallSkinTemplate BuildBallSkinTemplate(eng::Scene& scene, const BallSkinDesc& d)
   skin->m_colorToGlasses = d.accessoryTinted;
   skin->m_justRotateY = d.WobblesOnlyAboutY();
 
-  const eng::MeshData coreMesh = CoreMesh(d);
   const eng::MaterialPtr coreMat = CoreMaterial(d);
-  eng::Object* core = AddRenderer(scene, t.model, "core", coreMesh, coreMat);
+  eng::Object* core = AddRenderer(scene, t.model, "core", std::move(meshes.core), coreMat);
   core->AddComponent<EffectProc>();
   skin->m_objCore = core;
 
@@ -380,18 +395,15 @@ BallSkinTemplate BuildBallSkinTemplate(eng::Scene& scene, const BallSkinDesc& d)
     const eng::Color c = d.color.value_or(kWhite);
     halo->SetColor(eng::Color(c.r, c.g, c.b, 0.35f));
     halo->SetDepthWrite(false);
-    AddRenderer(scene, core, "halo", eng::MakeSphere(kR * 1.35f, 12, 24), halo);
+    AddRenderer(scene, core, "halo", std::move(meshes.halo), halo);
   }
   if (d.face != "none") {
     auto faceMat = eng::Material::Create(eng::ShaderKind::Lit, "ball_face");
-    AddRenderer(scene, core, "face", FaceMesh(d.face), faceMat);
+    AddRenderer(scene, core, "face", std::move(meshes.face), faceMat);
   }
   if (d.accessory != "none") {
     auto accMat = eng::Material::Create(eng::ShaderKind::Lit, "ball_accessory");
-    // Tinted accessories take the level colour on white; the others keep their vertex colours.
-    eng::Object* acc = AddRenderer(scene, core, "accessory",
-                                   AccessoryMesh(d.accessory, d.accessoryTinted ? kWhite : d.accessoryColor), accMat);
-    skin->m_glasses = acc;
+    skin->m_glasses = AddRenderer(scene, core, "accessory", std::move(meshes.accessory), accMat);
   }
 
   eng::Object* trailObj = scene.CreateObject("trail", t.model);
@@ -405,9 +417,22 @@ BallSkinTemplate BuildBallSkinTemplate(eng::Scene& scene, const BallSkinDesc& d)
   trail->SetMaterial(trailMat);
   skin->m_trail = trailObj;
 
-  t.parts = BuildParts(scene, d, coreMesh, coreMat);
+  t.parts = BuildParts(scene, d, std::move(meshes.pieces), coreMat);
   skin->m_prefParts = t.parts;
   return t;
+}
+
+BallSkinPreparation::BallSkinPreparation(const std::string& path, int workers) {
+  for (BallSkinDesc& d : LoadBallSkins(path)) m_skins.push_back({std::move(d), {}});
+  m_batch = std::make_unique<eng::WorkerBatch>(
+      m_skins.size(), [this](size_t i) { m_skins[i].meshes = MakeBallSkinMeshes(m_skins[i].desc); }, workers);
+}
+
+std::vector<BallSkinPreparation::Skin> BallSkinPreparation::Take() {
+  ENG_ASSERT(m_batch, "take the prepared ball skins once");
+  m_batch->Wait();
+  m_batch.reset();
+  return std::move(m_skins);
 }
 
 }  // namespace qp

@@ -4,6 +4,7 @@
 // shatter template whose pieces are cut from the same painted sphere. The scene assembly
 // builds them once at start-up and lists them in BallSkinMan.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/core/mesh_data.h"
+#include "engine/core/worker_batch.h"
 
 namespace eng {
 class Object;
@@ -53,6 +56,35 @@ struct BallSkinTemplate {
 // Radius of every ball model and of the ball's collider.
 inline constexpr float kBallRadius = 0.2f;
 
+// The meshes of a skin's template, made from its record alone (no scene, no log), so start-up
+// can make them on worker threads.
+struct BallSkinMeshes {
+  eng::MeshData core;
+  eng::MeshData halo, face, accessory;  // empty when the skin has none
+  std::vector<eng::MeshData> pieces;    // the shatter pieces, cut from the painted core
+};
+BallSkinMeshes MakeBallSkinMeshes(const BallSkinDesc& desc);
+
+BallSkinTemplate BuildBallSkinTemplate(eng::Scene& scene, const BallSkinDesc& desc, BallSkinMeshes meshes);
+// The same, making the meshes on the spot.
 BallSkinTemplate BuildBallSkinTemplate(eng::Scene& scene, const BallSkinDesc& desc);
+
+// The skins of a ball_skins.json with their meshes, made on worker threads from the app's start
+// until the scene assembly takes them. The file is read, and its problems logged, in the
+// constructor on the caller's thread.
+class BallSkinPreparation {
+ public:
+  explicit BallSkinPreparation(const std::string& path, int workers = eng::WorkerBatch::DefaultWorkers());
+  struct Skin {
+    BallSkinDesc desc;
+    BallSkinMeshes meshes;
+  };
+  // In file order, once the workers are done. Once only: the meshes move out.
+  std::vector<Skin> Take();
+
+ private:
+  std::vector<Skin> m_skins;
+  std::unique_ptr<eng::WorkerBatch> m_batch;
+};
 
 }  // namespace qp

@@ -1,6 +1,5 @@
 #include "fx/sound_bank.h"
 
-#include <algorithm>
 #include <fstream>
 #include <unordered_set>
 
@@ -69,37 +68,16 @@ std::vector<SoundSpec> ReadSoundBank(const std::string& path) {
 
 SoundBankSynthesis::SoundBankSynthesis(const std::string& path, int workers) : m_specs(ReadSoundBank(path)) {
   m_results.resize(m_specs.size());
-#ifndef __EMSCRIPTEN__
-  workers = std::min(workers, int(m_specs.size()));
-  for (int i = 0; i < workers; ++i) m_threads.emplace_back([this] { Work(); });
-#else
-  (void)workers;
-#endif
+  m_batch = std::make_unique<eng::WorkerBatch>(
+      m_specs.size(), [this](size_t i) { m_results[i] = eng::SynthesizeRecipe(m_specs[i].recipe); }, workers);
 }
 
-SoundBankSynthesis::~SoundBankSynthesis() { Join(); }
-
-int SoundBankSynthesis::DefaultWorkers() {
-  // A few are enough to take the bank off the start-up path; more would only add thread stacks
-  // and allocator arenas for the rest of the run.
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores <= 1 ? 0 : int(std::min(3u, cores - 1));
-}
-
-void SoundBankSynthesis::Work() {
-  for (size_t i = m_next++; i < m_specs.size(); i = m_next++) m_results[i] = eng::SynthesizeRecipe(m_specs[i].recipe);
-}
-
-void SoundBankSynthesis::Join() {
-  for (std::thread& t : m_threads) t.join();
-  m_threads.clear();
-}
+SoundBankSynthesis::~SoundBankSynthesis() = default;
 
 std::vector<SoundBankSynthesis::Sound> SoundBankSynthesis::Take() {
   ENG_ASSERT(!m_taken, "take the sound bank once: build the sounds from it once");
   m_taken = true;
-  Join();
-  Work();  // whatever no worker did (all of it without workers)
+  m_batch->Wait();
   std::vector<Sound> out;
   out.reserve(m_specs.size());
   for (size_t i = 0; i < m_specs.size(); ++i) {

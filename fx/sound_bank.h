@@ -4,13 +4,13 @@
 // app's scene assembly calls BuildSounds once at start-up; the app starts a SoundBankSynthesis
 // first thing, so the clips are made on worker threads while the rest of start-up goes on.
 #pragma once
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/core/worker_batch.h"
 
 namespace eng {
 class AudioClip;
@@ -40,8 +40,8 @@ std::vector<SoundSpec> ReadSoundBank(const std::string& path);
 // threads (the browser build) Take synthesizes in place.
 class SoundBankSynthesis {
  public:
-  explicit SoundBankSynthesis(const std::string& path, int workers = DefaultWorkers());
-  ~SoundBankSynthesis();  // waits for the workers
+  explicit SoundBankSynthesis(const std::string& path, int workers = eng::WorkerBatch::DefaultWorkers());
+  ~SoundBankSynthesis();
   SoundBankSynthesis(const SoundBankSynthesis&) = delete;
   SoundBankSynthesis& operator=(const SoundBankSynthesis&) = delete;
 
@@ -52,16 +52,10 @@ class SoundBankSynthesis {
   // Every sound of the file in order, waiting for the workers first. Once only: the clips move out.
   std::vector<Sound> Take();
 
-  static int DefaultWorkers();
-
  private:
-  void Work();
-  void Join();
-
   std::vector<SoundSpec> m_specs;
   std::vector<eng::SynthResult> m_results;
-  std::vector<std::thread> m_threads;
-  std::atomic<size_t> m_next{0};
+  std::unique_ptr<eng::WorkerBatch> m_batch;
   bool m_taken = false;
 };
 

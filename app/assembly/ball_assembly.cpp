@@ -112,11 +112,16 @@ eng::Object* MakeInkDotTemplate(eng::Scene& scene) {
 }
 
 BallScene AssembleBall(eng::Scene& scene, const std::string& contentDir, eng::Object* managers,
-                       eng::Object* parent) {
+                       eng::Object* parent, BallSkinPreparation* prepared) {
   BallScene b;
   b.skins = managers->AddComponent<BallSkinMan>();
-  for (const BallSkinDesc& desc : LoadBallSkins(contentDir + "/ball_skins.json"))
-    b.skins->m_listBalls.emplace_back(BuildBallSkinTemplate(scene, desc).model);
+  std::unique_ptr<BallSkinPreparation> here;
+  if (!prepared) {
+    here = std::make_unique<BallSkinPreparation>(contentDir + "/ball_skins.json", 0);
+    prepared = here.get();
+  }
+  for (BallSkinPreparation::Skin& skin : prepared->Take())
+    b.skins->m_listBalls.emplace_back(BuildBallSkinTemplate(scene, skin.desc, std::move(skin.meshes)).model);
 
   b.ball = scene.CreateObject("Ball", parent);
   // Wired while inactive: the components wake (and the ball shows its skin) once it is complete.

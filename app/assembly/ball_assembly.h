@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 
+#include "ball/ball_skin_models.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 
@@ -25,8 +26,10 @@ struct BallScene {
 // managers: the object that carries the scene's single managers (BallSkinMan joins it).
 // parent: where the ball lives (bounce puffs go there too); null for a root.
 // The ball's skin number and level colour are read from Stats and SkinMan when those exist.
+// prepared: the skins made ahead (the app starts them first thing); null reads and makes
+// contentDir's ball_skins.json here.
 BallScene AssembleBall(eng::Scene& scene, const std::string& contentDir, eng::Object* managers,
-                       eng::Object* parent = nullptr);
+                       eng::Object* parent = nullptr, BallSkinPreparation* prepared = nullptr);
 
 // The ink dot: a decal over its parent's meshes, tinted and fading (InqDot).
 eng::Object* MakeInkDotTemplate(eng::Scene& scene);

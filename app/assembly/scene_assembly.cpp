@@ -120,7 +120,7 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   // step instead of every part.
   tower.core->AddComponent<eng::RigidBody>()->SetKinematic(true);
   tower.core->AddComponent<RotateSpin>()->m_speed = kTowerSpin;
-  BallScene ball = AssembleBall(scene, ctx.contentDir, tower.managers);
+  BallScene ball = AssembleBall(scene, ctx.contentDir, tower.managers, nullptr, ctx.ballSkins);
 
   BonusAssemblyLinks links;
   links.towerRoot = tower.root;

@@ -271,6 +271,32 @@ TEST(BallSkinContent, TwentyFourDistinctSkinsLoadCleanly) {
   }
 }
 
+// Made on worker threads from the app's start, the models are the ones made in place.
+TEST(BallSkinContent, PreparedOnWorkersAreTheModelsMadeInPlace) {
+  const std::string path = std::string(QP_CONTENT_DIR) + "/ball_skins.json";
+  const auto same = [](const eng::MeshData& a, const eng::MeshData& b) {
+    return a.positions == b.positions && a.normals == b.normals && a.uvs == b.uvs && a.colors == b.colors &&
+           a.indices == b.indices;
+  };
+  for (int workers : {0, 3, 40}) {
+    SCOPED_TRACE(workers);
+    qp::BallSkinPreparation prepared(path, workers);
+    const auto skins = prepared.Take();
+    ASSERT_EQ(skins.size(), 24u);
+    for (const auto& s : skins) {
+      const qp::BallSkinMeshes here = qp::MakeBallSkinMeshes(s.desc);
+      EXPECT_TRUE(same(s.meshes.core, here.core)) << s.desc.name;
+      EXPECT_TRUE(same(s.meshes.face, here.face)) << s.desc.name;
+      EXPECT_TRUE(same(s.meshes.accessory, here.accessory)) << s.desc.name;
+      EXPECT_TRUE(same(s.meshes.halo, here.halo)) << s.desc.name;
+      ASSERT_EQ(s.meshes.pieces.size(), here.pieces.size()) << s.desc.name;
+      for (size_t i = 0; i < here.pieces.size(); ++i) EXPECT_TRUE(same(s.meshes.pieces[i], here.pieces[i]));
+      EXPECT_EQ(s.meshes.face.Empty(), s.desc.face == "none") << s.desc.name;
+      EXPECT_EQ(s.meshes.halo.Empty(), s.desc.surface != "glow") << s.desc.name;
+    }
+  }
+}
+
 TEST(BallSkinContent, FaultyRecordsAreRepairedAndNamed) {
   const auto doc = nlohmann::json::parse(R"({"skins": [
       {"name": "a", "pattern": "zigzag", "color": "nope", "shatterPieces": 5},
