@@ -58,6 +58,8 @@ void CoinFlyFx::Launch(const Vec3& fromPos, float radius, int count, float delay
     // Beside the flight: the coin shrinks away whether or not it has arrived.
     fx->AddEffect(std::make_unique<Effect>(timing.shrinkWait));
     fx->AddEffect(std::make_unique<FxScale>(Vec3(1), Vec3(0), 0.2f));
+    // A shrunk coin is gone for good: without this every award would leave its coins behind.
+    fx->AddEffect(std::make_unique<FxDestroy>());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/scene.h"
 #include "fx/effect_host.h"
 
 namespace qp {
@@ -26,6 +27,11 @@ FxTurnActive::FxTurnActive(bool activate, float fxTime, bool _next) : Effect(fxT
 void FxTurnActive::Update() {
   if (!IsEnd()) return;
   if (eng::Object* obj = GetTargetObj()) obj->SetActive(_activate);
+}
+
+void FxDestroy::Update() {
+  if (!IsEnd()) return;
+  if (eng::Object* obj = GetTargetObj()) obj->GetScene()->Destroy(obj);
 }
 
 // --- FxScore ---------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // Effects on what the object shows: its opacity (FxOpacity), its text as a counting number
-// (FxScore), whether it is shown at all (FxTurnActive, at its end), the sprite of a renderer
+// (FxScore), whether it is shown at all (FxTurnActive, at its end; FxDestroy removes it), the sprite of a renderer
 // (FxChangeTexture, at its end), and haptic taps while it runs (FxVibro). The UI and haptic
 // parts go through the installed EffectHost.
 #pragma once
@@ -35,6 +35,14 @@ class FxTurnActive : public Effect {
 
  protected:
   bool _activate;
+};
+
+// Destroys the target (at the end of the frame) on the step on which it has ended: the last
+// effect of a throwaway object's queue.
+class FxDestroy : public Effect {
+ public:
+  explicit FxDestroy(float fxTime = 0, bool _next = false) : Effect(fxTime, _next) {}
+  void Update() override;
 };
 
 // Counts the target's text label from `from` to `to`; runs beside what follows (`next` true).

@@ -57,11 +57,19 @@ TEST_F(CoinsTest, FortyCoinsAppearInPairsAndAllShrinkAwayAfterTheirFlight) {
   EXPECT_FLOAT_EQ(flying[1]->GetTransform().LocalScale().x, 1.0f);
   RunFor(0.1);
   EXPECT_FLOAT_EQ(flying[39]->GetTransform().LocalScale().x, 1.0f);
-  RunFor(2.0);
-  for (eng::Object* c : flying) {
-    EXPECT_EQ(c->GetTransform().LocalScale(), Vec3(0));
-    EXPECT_FALSE(c->GetComponent<qp::EffectProc>()->HasEffects());
+  // Each coin is watched until it is destroyed: it must have shrunk away first.
+  std::vector<eng::Ref<eng::Object>> refs(flying.begin(), flying.end());
+  std::vector<float> lastScale(refs.size(), 1.0f);
+  for (int frame = 0; frame < 150; ++frame) {
+    for (size_t i = 0; i < refs.size(); ++i)
+      if (refs[i]) lastScale[i] = refs[i]->GetTransform().LocalScale().x;
+    Frames(1);
   }
+  for (size_t i = 0; i < refs.size(); ++i) {
+    EXPECT_FALSE(refs[i]) << "coin " << i << " is destroyed once it has shrunk away, not left behind";
+    EXPECT_FLOAT_EQ(lastScale[i], 0.0f) << "coin " << i << " was destroyed before it had shrunk away";
+  }
+  EXPECT_TRUE(Flying().empty());
 }
 
 TEST_F(CoinsTest, TheTotalIsStoredAtOnceWhileTheLabelCountsLater) {
