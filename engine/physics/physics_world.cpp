@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -130,6 +131,7 @@ struct PhysicsWorld::Impl {
   };
   std::vector<Watch> watches;
   std::vector<std::unique_ptr<BodySlot>> bodies;
+  std::unordered_map<const Object*, int> bodyObjects;  // objects carrying a body in play: how many
   bool dirty = false;
   std::vector<Touch> touching;  // sorted, after the last step
   std::vector<Ref<Component>> scratchComponents;  // reused by Deliver
@@ -148,6 +150,8 @@ struct PhysicsWorld::Impl {
 
   BodySlot* FindBody(const Collider& c) const {
     for (const Object* o = c.GetObject(); o; o = o->Parent()) {
+      // Most ancestors (a part's ring, the tower's root) carry no body: no cast over their components.
+      if (!bodyObjects.contains(o)) continue;
       for (const auto& comp : o->Components()) {
         auto* rb = dynamic_cast<RigidBody*>(comp.get());
         if (rb && rb->m_slot.p) return rb->m_slot.p;
@@ -335,8 +339,9 @@ struct PhysicsWorld::Impl {
     b.compound.reset();
     b.retiredShapes.clear();
     btCollisionShape* shape = &b.emptyShape;
+    const btTransform toBody = BodyPose(body).inverse();
     for (ColliderSlot* s : b.solids) {
-      s->localToBody = LocalToBody(*s, b);
+      s->localToBody = toBody * ColliderPose(*s->collider, s->collider->LocalCenter());
       b.concaveChild |= s->collider->IsConcave();
     }
     if (b.solids.size() == 1 && !b.concaveChild && b.solids[0]->collider->GetObject() == body.GetObject() &&
@@ -1044,6 +1049,7 @@ void PhysicsWorld::AddBody(RigidBody* body) {
   slot->rb->setAngularVelocity(ToBt(body->m_angularVelocity));
   body->m_slot.p = slot.get();
   m->bodies.push_back(std::move(slot));
+  ++m->bodyObjects[body->GetObject()];
   // Colliders below it (down to the next body) now move with it.
   m->MarkSubtreeColliders(body->GetObject());
   m->dirty = true;
@@ -1072,6 +1078,8 @@ void PhysicsWorld::RemoveBody(RigidBody* body) {
   b->groups.clear();
   m->dirty = true;
   body->m_slot.p = nullptr;
+  if (auto it = m->bodyObjects.find(body->GetObject()); it != m->bodyObjects.end() && --it->second == 0)
+    m->bodyObjects.erase(it);
   const size_t i = b->index;
   std::swap(m->bodies[i], m->bodies.back());
   m->bodies[i]->index = i;
