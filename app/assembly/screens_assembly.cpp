@@ -3,6 +3,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
+#include "ads/banner_cover.h"
 #include "app/assembly/ui_widgets.h"
 #include "engine/services/settings.h"
 #include "engine/ui/canvas.h"
@@ -298,6 +299,8 @@ Screens BuildScreens(eng::Scene& scene, const ScreensConfig& config) {
   s.ui->m_msg = s.message;
   s.ui->m_wndLoading = s.loading;
   s.ui->m_imgGDPRLock = s.gdprLock;
+  // Colours the banner's background on each load, or reserves the space under it on notched phones.
+  s.ui->m_bannerCover = BannerCover::Build(s.canvas->GetComponent<eng::Canvas>())->GetObject();
   return s;
 }
 
