@@ -31,8 +31,6 @@ using namespace widgets;
 
 namespace {
 
-constexpr Vec2 kTop{0.5f, 1};
-constexpr Vec2 kBottom{0.5f, 0};
 // Above the screens' canvas (sort order 0), so nothing of the game covers a consent screen.
 constexpr int kConsentCanvasOrder = 50;
 // The consent form service's own record of the player's status.

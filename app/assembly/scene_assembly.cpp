@@ -18,7 +18,6 @@
 #include "ball/camera_proc.h"
 #include "ball/fire_ball_proc.h"
 #include "bonus/cupp.h"
-#include "bonus/gift_box_proc.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/background.h"
 #include "fx/sound_bank.h"
@@ -33,7 +32,6 @@
 #include "tower/road_builder.h"
 #include "tower/rotate_spin.h"
 #include "tower/skin_man.h"
-#include "tower/tower_links.h"
 #include "ui/game_ui.h"
 #include "ui/loc_table.h"
 #include "ui/simple_loc_proc.h"
@@ -125,7 +123,6 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   BonusAssemblyLinks links;
   links.towerRoot = tower.root;
   links.stackThemes = tower.skins->m_list;
-  TowerLinks::hasGifts = [] { return GiftBoxProc::HasGifts(); };
   links.shopItemProgress = [](int item) { return wndShop::GetItemProgress(item); };
   links.shopUnlockItem = [](int item) { wndShop::UnlockItem(item); };
 

@@ -29,11 +29,6 @@ using namespace widgets;
 
 namespace {
 
-constexpr Vec2 kTop{0.5f, 1};
-constexpr Vec2 kBottom{0.5f, 0};
-constexpr Vec2 kTopLeft{0, 1};
-constexpr Vec2 kLeft{0, 0.5f};
-
 UIProc& Ui() { return *UIProc::Instance(); }
 
 // The game's name as the main menu and the loading cover show it.

@@ -30,8 +30,6 @@ using namespace widgets;
 
 namespace {
 
-constexpr Vec2 kTop{0.5f, 1};
-constexpr Vec2 kBottom{0.5f, 0};
 constexpr Color kSheetBack{0.93f, 0.95f, 1.0f, 1};
 constexpr Color kItemBack{0.86f, 0.89f, 0.97f, 1};
 constexpr Color kLockShade{0.10f, 0.11f, 0.22f, 0.38f};

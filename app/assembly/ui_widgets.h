@@ -34,6 +34,12 @@ inline constexpr eng::Color kMuted{0.62f, 0.65f, 0.74f, 1};
 inline constexpr eng::Color kDim{0.04f, 0.05f, 0.12f, 0.62f};
 }  // namespace palette
 
+// Anchor points most layouts place by.
+inline constexpr eng::Vec2 kTop{0.5f, 1};
+inline constexpr eng::Vec2 kBottom{0.5f, 0};
+inline constexpr eng::Vec2 kTopLeft{0, 1};
+inline constexpr eng::Vec2 kLeft{0, 0.5f};
+
 // Where a rectangle sits: anchors, pivot, anchored position and size.
 struct Place {
   eng::Vec2 anchorMin{0.5f};
