@@ -5,10 +5,10 @@
 
 #include "ads/ads_applovin.h"
 #include "engine/core/time.h"
-#include "game/analytics.h"
-#include "game/firebase_man.h"
-#include "game/stats.h"
-#include "game/ya_metrica.h"
+#include "base/analytics.h"
+#include "base/firebase_man.h"
+#include "base/stats.h"
+#include "base/ya_metrica.h"
 
 namespace qp {
 

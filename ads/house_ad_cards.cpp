@@ -10,7 +10,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
-#include "tower/hex_color.h"
+#include "base/hex_color.h"
 
 namespace qp {
 namespace {

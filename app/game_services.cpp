@@ -1,12 +1,12 @@
 #include "app/game_services.h"
 
 #include "engine/core/trace.h"
-#include "game/analytics.h"
-#include "game/analytics_trace.h"
-#include "game/core_config.h"
-#include "game/fb_man.h"
-#include "game/firebase_man.h"
-#include "game/stats.h"
+#include "base/analytics.h"
+#include "base/analytics_trace.h"
+#include "base/core_config.h"
+#include "base/fb_man.h"
+#include "base/firebase_man.h"
+#include "base/stats.h"
 
 namespace qp {
 namespace {

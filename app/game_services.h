@@ -14,7 +14,7 @@
 #include "engine/services/store.h"
 #include "fx/effect_proc.h"
 #include "fx/engine_effect_host.h"
-#include "game/log_clients.h"
+#include "base/log_clients.h"
 
 namespace qp {
 

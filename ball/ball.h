@@ -20,7 +20,7 @@ namespace qp {
 
 class BallSkin;
 
-class Ball : public eng::Component, public RingBall {
+class Ball : public eng::Component, public RingBall, public FinishBall {
   ENG_COMPONENT(Ball)
  public:
   Ball();
@@ -40,7 +40,7 @@ class Ball : public eng::Component, public RingBall {
   // Where BornBalls puts its balls (the HUD's marked container); the ball's parent when empty.
   eng::Ref<eng::Object> m_ballsContainer;
   // The stored skin number and the level's ball colour; the scene assembly binds them to the
-  // progress store and the colour themes. Functions, since the store is in game/, which ball/
+  // progress store and the colour themes. Functions, since the store is in base/, which ball/
   // does not include, and tests choose both (ball_view the skin). Without them: skin 0, white.
   std::function<int()> m_selectedSkin;
   std::function<eng::Color()> m_levelColor;
@@ -54,11 +54,11 @@ class Ball : public eng::Component, public RingBall {
   void SetColor(const eng::Color& c);
   eng::Color GetColor() const override;
   void Reset();
-  void SetFireMode(bool fm);
+  void SetFireMode(bool fm) override;
   void RunParticles();
   void onJump();
   void Kill();
-  void BornBalls(int count);
+  void BornBalls(int count) override;
 
   // World centre of the visible ball (the skin model), the body's position without a model.
   eng::Vec3 LookPosition() const;

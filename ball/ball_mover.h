@@ -21,7 +21,7 @@ namespace qp {
 class EffectProc;
 class Ball;
 
-class BallMover : public eng::Component, public RingBallMover {
+class BallMover : public eng::Component, public RingBallMover, public FinishBallMover {
   ENG_COMPONENT(BallMover)
  public:
   static constexpr float kBounceHeight = 1.1f;
@@ -49,10 +49,10 @@ class BallMover : public eng::Component, public RingBallMover {
 
   void Reset() { Reset(eng::Vec3(0)); }
   void Reset(const eng::Vec3& vPos);
-  void MoveUp(bool move);
+  void MoveUp(bool move) override;
   void BallWall() override;
   void Kill();
-  void FallMode();
+  void FallMode() override;
 
   // The lowest of the bounce base, the last glide target and the body, per component.
   eng::Vec3 Pos() const;
@@ -63,7 +63,7 @@ class BallMover : public eng::Component, public RingBallMover {
   bool isStopped() const override { return m_stopped; }
   eng::Vec3 GetLastKillPos() const override { return LastKillPos; }
   void SetLastKillPos(const eng::Vec3& pos) override { LastKillPos = pos; }
-  bool isKilled() const { return m_kill; }
+  bool isKilled() const override { return m_kill; }
 
   void Awake() override;
   void FixedUpdate() override;

@@ -6,7 +6,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "tower/single_instance.h"
+#include "base/single_instance.h"
 
 namespace eng {
 class Object;

@@ -14,8 +14,8 @@
 #include "engine/render/trail_renderer.h"
 #include "engine/services/json_value.h"
 #include "fx/effect_proc.h"
-#include "tower/content_json.h"
-#include "tower/hex_color.h"
+#include "base/content_json.h"
+#include "base/hex_color.h"
 
 namespace qp {
 

@@ -49,7 +49,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
-#include "game/stats.h"
+#include "base/stats.h"
 #include "tower/road_builder.h"
 #include "tower/shape_man.h"
 #include "tower/skin_man.h"

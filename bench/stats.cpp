@@ -9,7 +9,7 @@
 #include "engine/services/clock.h"
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
-#include "game/stats.h"
+#include "base/stats.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/render/particle_system.h"
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
-#include "game/stats.h"
+#include "base/stats.h"
 #include "tower/finish_plate.h"
 
 namespace qp {

@@ -13,7 +13,7 @@
 #include "fx/effects.h"
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
-#include "game/stats.h"
+#include "base/stats.h"
 
 namespace qp {
 namespace {

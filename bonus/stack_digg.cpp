@@ -8,7 +8,7 @@
 #include "bonus/gift_box_proc.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "game/stats.h"
+#include "base/stats.h"
 #include "tower/rotate_spin.h"
 
 namespace qp {

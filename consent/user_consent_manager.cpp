@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/trace.h"
-#include "game/stats.h"
+#include "base/stats.h"
 
 namespace qp {
 namespace {

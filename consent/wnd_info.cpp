@@ -1,8 +1,8 @@
 #include "consent/wnd_info.h"
 
 #include "consent/user_consent_manager.h"
-#include "ui/ui_proc.h"
-#include "ui/wnd_message.h"
+#include "screens/ui_proc.h"
+#include "screens/wnd_message.h"
 
 namespace qp {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
-#include "ui/window.h"
+#include "screens/window.h"
 
 namespace qp {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
-#include "tower/hex_color.h"
+#include "base/hex_color.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (eng::SetLogSink([](eng::LogLevel, std::string_view, std::string_view) {}), true);

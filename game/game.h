@@ -5,6 +5,7 @@
 #pragma once
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "screens/run_control.h"
 
 namespace qp {
 
@@ -17,7 +18,7 @@ class BGColor;
 class FireBallProc;
 class Cupp;
 
-class Game : public eng::Component {
+class Game : public RunControl {
   ENG_COMPONENT(Game)
 
  public:
@@ -51,8 +52,8 @@ class Game : public eng::Component {
   void FixedUpdate() override;
   void OnDestroy() override;
 
-  void Restart();
-  void Continue();
+  void Restart() override;
+  void Continue() override;
   void onBrickCrash();
   void onCrash();
   void onFinishFirst();

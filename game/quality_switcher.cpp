@@ -2,8 +2,8 @@
 
 #include "engine/core/time.h"
 #include "engine/render/render_quality.h"
-#include "game/analytics.h"
-#include "game/stats.h"
+#include "base/analytics.h"
+#include "base/stats.h"
 
 namespace qp {
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/time.h"
-#include "tower/hex_color.h"
+#include "base/hex_color.h"
 
 namespace qp {
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "tower/single_instance.h"
+#include "base/single_instance.h"
 #include "tower/skin.h"
 
 namespace qp {

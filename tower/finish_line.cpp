@@ -2,8 +2,6 @@
 
 #include <numbers>
 
-#include "ball/ball.h"
-#include "ball/ball_mover.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -15,6 +13,7 @@
 #include "tower/figure_part.h"
 #include "tower/finish_plate.h"
 #include "tower/inq.h"
+#include "tower/ring_events.h"
 #include "tower/rotate_spin.h"
 
 namespace qp {
@@ -52,9 +51,10 @@ void FinishLine::ScaleEffect() {
   SoundsMan::Play("ball_brick");
 }
 
-void FinishLine::BornInqs(Inq* inq, Ball* ball, bool force) {
+void FinishLine::BornInqs(Inq* inq, eng::Object* ballObj, bool force) {
+  RingBall* ball = ballObj ? ballObj->GetComponent<RingBall>() : nullptr;
   if (!inq || !ball || !m_finishPlate) return;
-  if (!ball->GetObject()->GetComponent<BallMover>()) return;
+  if (!ballObj->GetComponent<FinishBallMover>()) return;
   // Laid flat: the dot projects along its +z, turned down onto the plate.
   FigurePart::BornInq(inq->GetObject(), m_finishPlate->GetObject(), ball,
                       eng::Vec3(std::numbers::pi_v<float> / 2, 0, 0), force);
@@ -63,7 +63,7 @@ void FinishLine::BornInqs(Inq* inq, Ball* ball, bool force) {
 void FinishLine::OnCollisionEnter(const eng::Contact& contact) {
   eng::Object* o = contact.other;
   if (!o) return;
-  BallMover* bm = o->GetComponent<BallMover>();
+  FinishBallMover* bm = o->GetComponent<FinishBallMover>();
   if (!bm || bm->isKilled() || !m_prefParts) return;
   bm->MoveUp(false);
   eng::Object* debris = GetScene()->Instantiate(m_prefParts.Get(), GetObject());
@@ -84,14 +84,18 @@ void FinishLine::OnCollisionEnter(const eng::Contact& contact) {
   }
   if (m_onFinish) m_onFinish();
   ScaleEffect();
-  BornInqs(o->GetComponentInChildren<Inq>(), o->GetComponent<Ball>(), true);
+  BornInqs(o->GetComponentInChildren<Inq>(), o, true);
 }
 
 void FinishLine::OnTriggerEnter(const eng::Contact& contact) {
   eng::Object* other = contact.other;
   if (!other) return;
-  if (Ball* ball = other->GetComponent<Ball>(); ball && ball->IsFireMode()) ball->SetFireMode(false);
-  if (Inq* inq = other->GetComponent<Inq>()) BornInqs(inq, other->GetComponentInParent<Ball>(), false);
+  if (FinishBall* ball = other->GetComponent<FinishBall>(); ball && ball->IsFireMode()) ball->SetFireMode(false);
+  if (Inq* inq = other->GetComponent<Inq>()) {
+    eng::Object* ballObj = other;
+    while (ballObj && !ballObj->GetComponent<RingBall>()) ballObj = ballObj->Parent();
+    BornInqs(inq, ballObj, false);
+  }
 }
 
 void FinishLine::StopGlassSpin() {

@@ -19,7 +19,6 @@ class ParticleSystem;
 
 namespace qp {
 
-class Ball;
 class FinishPlate;
 class Inq;
 
@@ -41,7 +40,8 @@ class FinishLine : public eng::Component, public TowerFinish {
   bool HasGlass() const;
   void SetColor(const eng::Color& col, bool transparent) override;
   void ScaleEffect();
-  void BornInqs(Inq* inq, Ball* ball, bool force);
+  // Ink dots of a ball that the player drives (a split ball of the bonus stage leaves none).
+  void BornInqs(Inq* inq, eng::Object* ballObj, bool force);
 
   void Start() override;
   void OnCollisionEnter(const eng::Contact& contact) override;

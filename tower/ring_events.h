@@ -1,7 +1,8 @@
 // What a ring part needs of the objects that touch it, and whom it tells about a break.
 // The ball's components implement RingBallMover (BallMover) and RingBall (Ball), the ink
 // emitter and its dots implement RingInkSource (Inq) and RingInkDot (InqDot); a part finds them
-// with GetComponent. Game sets RingEvents::onBrickCrash and the sound service sets playSound
+// with GetComponent. The finish and the multiplier plates see the ball through FinishBallMover
+// and FinishBall, so tower/ never includes ball/. Game sets RingEvents::onBrickCrash and the sound service sets playSound
 // at start-up; unset hooks do nothing, so rings also run alone in tests and tools.
 #pragma once
 #include <functional>
@@ -39,6 +40,28 @@ class RingBall {
   virtual void SetKillCounter(int count) = 0;
   // The colour ink dots take.
   virtual eng::Color GetColor() const = 0;
+};
+
+// The ball motion as the finish sees it.
+class FinishBallMover {
+ public:
+  virtual ~FinishBallMover() = default;
+  virtual bool isKilled() const = 0;
+  // The finish ends a held drop: the ball lands on it.
+  virtual void MoveUp(bool move) = 0;
+  // The finish's glass broke: the ball falls freely into the bonus stage.
+  virtual void FallMode() = 0;
+};
+
+// The ball body as the finish and the multiplier plates see it.
+class FinishBall {
+ public:
+  virtual ~FinishBall() = default;
+  virtual bool IsFireMode() const = 0;
+  // The finish puts the fire out as the ball reaches it.
+  virtual void SetFireMode(bool fireMode) = 0;
+  // A multiplier plate splits the ball into this many.
+  virtual void BornBalls(int count) = 0;
 };
 
 // The ink emitter on a ball: the template of the dots it leaves.

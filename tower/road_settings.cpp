@@ -4,8 +4,8 @@
 
 #include "engine/core/log.h"
 #include "engine/services/json_value.h"
-#include "game/stats.h"
-#include "tower/content_json.h"
+#include "base/stats.h"
+#include "base/content_json.h"
 
 namespace qp {
 namespace {

@@ -1,7 +1,7 @@
 #include "tower/road_settings_file.h"
 
 #include "engine/core/log.h"
-#include "tower/content_json.h"
+#include "base/content_json.h"
 
 namespace qp {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "ball/ball.h"
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
@@ -11,12 +10,13 @@
 #include "fx/effects.h"
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
+#include "tower/ring_events.h"
 
 namespace qp {
 
 void SectorMult::OnTriggerEnter(const eng::Contact& contact) {
   if (!contact.other) return;
-  Ball* ball = contact.other->GetComponent<Ball>();
+  FinishBall* ball = contact.other->GetComponent<FinishBall>();
   if (!ball || m_crashed) return;
   m_crashed = true;
   if (m_text) m_text->SetActive(false);

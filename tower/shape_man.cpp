@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/services/json_value.h"
-#include "tower/content_json.h"
+#include "base/content_json.h"
 
 namespace qp {
 namespace {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
-#include "tower/single_instance.h"
+#include "base/single_instance.h"
 #include "engine/core/object.h"
 #include "tower/ring_mesh.h"
 

@@ -1,8 +1,8 @@
 #include "tower/skin_man.h"
 
 #include "engine/core/log.h"
-#include "tower/content_json.h"
-#include "tower/hex_color.h"
+#include "base/content_json.h"
+#include "base/hex_color.h"
 #include "tower/road_settings.h"
 
 namespace qp {

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
-#include "tower/single_instance.h"
+#include "base/single_instance.h"
 #include "tower/skin.h"
 
 namespace qp {

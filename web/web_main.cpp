@@ -18,7 +18,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_system.h"
-#include "game/stats.h"
+#include "base/stats.h"
 
 EM_JS(void, qp_page_event, (const char* line), {
   if (Module["qpEvent"]) Module["qpEvent"](UTF8ToString(line));

@@ -13,7 +13,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/texture.h"
 #include "fx/effect_proc.h"
-#include "game/stats.h"
+#include "base/stats.h"
 #include "tower/inq.h"
 #include "tower/skin_man.h"
 

@@ -19,9 +19,9 @@
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
 #include "game/quality_switcher.h"
-#include "game/stats.h"
-#include "ui/ui_proc.h"
-#include "ui/wnd_main_menu.h"
+#include "base/stats.h"
+#include "screens/ui_proc.h"
+#include "screens/wnd_main_menu.h"
 
 namespace qp {
 

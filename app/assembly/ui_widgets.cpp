@@ -2,8 +2,8 @@
 
 #include "engine/core/scene.h"
 #include "engine/ui/ui_sprites.h"
-#include "ui/simple_loc_proc.h"
-#include "ui/simple_localization.h"
+#include "screens/simple_loc_proc.h"
+#include "screens/simple_localization.h"
 
 namespace qp::widgets {
 

@@ -24,10 +24,10 @@
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
 #include "fx/timer_call.h"
-#include "game/analytics.h"
-#include "game/analytics_trace.h"
-#include "game/firebase_man.h"
-#include "game/stats.h"
+#include "base/analytics.h"
+#include "base/analytics_trace.h"
+#include "base/firebase_man.h"
+#include "base/stats.h"
 
 namespace adstest {
 

@@ -8,7 +8,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/trail_renderer.h"
 #include "tests/game/ball_rig.h"
-#include "tower/content_json.h"
+#include "base/content_json.h"
 
 namespace ball_test {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/ui/ui_text.h"
-#include "fx/coin_fly_fx.h"
-#include "fx/coins_proc.h"
+#include "screens/coin_fly_fx.h"
+#include "screens/coins_proc.h"
 #include "fx/effects.h"
 #include "skins_rig.h"
 

@@ -23,7 +23,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
-#include "game/stats.h"
+#include "base/stats.h"
 #include "scratch_store.h"
 
 namespace qp::testing {

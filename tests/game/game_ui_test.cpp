@@ -5,7 +5,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 #include "screens_fixture.h"
-#include "ui/game_ui.h"
+#include "screens/game_ui.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "tests/game/tower_log_capture.h"
 #include "tower/bg_color.h"
-#include "tower/hex_color.h"
+#include "base/hex_color.h"
 
 namespace qp {
 namespace {

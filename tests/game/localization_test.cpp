@@ -23,10 +23,10 @@
 #include "engine/ui/ui_text.h"
 #include "engine/ui/utf8.h"
 #include "tests/game/tower_log_capture.h"
-#include "ui/loc_format.h"
-#include "ui/loc_table.h"
-#include "ui/simple_loc_proc.h"
-#include "ui/simple_localization.h"
+#include "screens/loc_format.h"
+#include "screens/loc_table.h"
+#include "screens/simple_loc_proc.h"
+#include "screens/simple_localization.h"
 
 namespace qp {
 namespace {

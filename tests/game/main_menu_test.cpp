@@ -6,8 +6,8 @@
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
 #include "screens_fixture.h"
-#include "ui/wnd_game_win.h"
-#include "ui/wnd_main_menu.h"
+#include "screens/wnd_game_win.h"
+#include "screens/wnd_main_menu.h"
 
 namespace {
 

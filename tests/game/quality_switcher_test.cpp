@@ -9,9 +9,9 @@
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/render/render_quality.h"
-#include "game/analytics_trace.h"
+#include "base/analytics_trace.h"
 #include "game/quality_switcher.h"
-#include "game/stats.h"
+#include "base/stats.h"
 #include "scratch_store.h"
 
 namespace qp {

@@ -6,8 +6,8 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_text.h"
 #include "screens_fixture.h"
-#include "ui/wnd_game_over.h"
-#include "ui/wnd_game_win.h"
+#include "screens/wnd_game_over.h"
+#include "screens/wnd_game_win.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/scene.h"
 #include "tests/game/tower_log_capture.h"
-#include "tower/content_json.h"
+#include "base/content_json.h"
 #include "tower/road_config.h"
 #include "tower/road_parts.h"
 #include "tower/road_settings_file.h"

@@ -32,9 +32,9 @@
 #include "fx/sounds_man.h"
 #include "fx/timer_call.h"
 #include "fx/vibro.h"
-#include "game/analytics_trace.h"
-#include "game/stats.h"
-#include "ui/ui_proc.h"
+#include "base/analytics_trace.h"
+#include "base/stats.h"
+#include "screens/ui_proc.h"
 
 namespace qptest {
 

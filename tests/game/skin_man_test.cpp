@@ -5,8 +5,8 @@
 
 #include "engine/core/scene.h"
 #include "tests/game/tower_log_capture.h"
-#include "tower/content_json.h"
-#include "tower/hex_color.h"
+#include "base/content_json.h"
+#include "base/hex_color.h"
 #include "tower/shape_man.h"
 #include "tower/skin_man.h"
 

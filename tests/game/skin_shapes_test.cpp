@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tests/game/tower_log_capture.h"
-#include "tower/content_json.h"
+#include "base/content_json.h"
 #include "tower/shape_man.h"
 
 namespace qp {

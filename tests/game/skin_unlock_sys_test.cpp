@@ -6,7 +6,7 @@
 #include "engine/platform/device_info.h"
 #include "engine/platform/system_language.h"
 #include "skins_fixture.h"
-#include "ui/simple_loc_proc.h"
+#include "screens/simple_loc_proc.h"
 
 namespace {
 

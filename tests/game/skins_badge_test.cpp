@@ -5,9 +5,9 @@
 #include "app/assembly/ball_assembly.h"
 #include "app/assembly/skins_assembly.h"
 #include "screens_fixture.h"
-#include "ui/skin_unlock_sys.h"
-#include "ui/wnd_main_menu.h"
-#include "ui/wnd_shop.h"
+#include "screens/skin_unlock_sys.h"
+#include "screens/wnd_main_menu.h"
+#include "screens/wnd_shop.h"
 
 namespace {
 

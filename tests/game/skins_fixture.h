@@ -21,9 +21,9 @@
 #include "fx/effect_host.h"
 #include "fx/effect_proc.h"
 #include "fx/engine_effect_host.h"
-#include "game/analytics_trace.h"
-#include "game/stats.h"
-#include "ui/skin_unlock_sys.h"
+#include "base/analytics_trace.h"
+#include "base/stats.h"
+#include "screens/skin_unlock_sys.h"
 
 namespace qptest {
 

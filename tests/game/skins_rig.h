@@ -27,11 +27,11 @@
 #include "fx/timer_call.h"
 #include "fx/vibro.h"
 #include "skins_fixture.h"
-#include "ui/shop_item.h"
-#include "ui/skin_icon.h"
-#include "ui/wnd_rate_us.h"
-#include "ui/wnd_shop.h"
-#include "ui/wnd_skin_offer.h"
+#include "screens/shop_item.h"
+#include "screens/skin_icon.h"
+#include "screens/wnd_rate_us.h"
+#include "screens/wnd_shop.h"
+#include "screens/wnd_skin_offer.h"
 
 namespace qptest {
 

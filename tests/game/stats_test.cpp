@@ -11,8 +11,8 @@
 #include "engine/services/clock.h"
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
-#include "game/analytics_trace.h"
-#include "game/stats.h"
+#include "base/analytics_trace.h"
+#include "base/stats.h"
 #include "services/local_zone.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include "app/assembly/skins_assembly.h"
 #include "engine/ui/ui_text.h"
 #include "screens_fixture.h"
-#include "ui/game_ui.h"
-#include "ui/wnd_game_over.h"
-#include "ui/wnd_game_win.h"
-#include "ui/wnd_loading.h"
-#include "ui/wnd_main_menu.h"
-#include "ui/wnd_shop.h"
+#include "screens/game_ui.h"
+#include "screens/wnd_game_over.h"
+#include "screens/wnd_game_win.h"
+#include "screens/wnd_loading.h"
+#include "screens/wnd_main_menu.h"
+#include "screens/wnd_shop.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mesh_shapes.h"
-#include "game/stats.h"
+#include "base/stats.h"
 #include "tower/skin_man.h"
 #include "view_rig.h"
 

@@ -17,7 +17,7 @@
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
 #include "fx/effect_proc.h"
-#include "game/stats.h"
+#include "base/stats.h"
 #include "tower/skin.h"
 
 namespace viewtool {

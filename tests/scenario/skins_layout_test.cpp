@@ -21,12 +21,12 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_selectable.h"
 #include "fx/effect_proc.h"
-#include "game/stats.h"
-#include "ui/shop_item.h"
-#include "ui/skin_unlock_sys.h"
-#include "ui/wnd_rate_us.h"
-#include "ui/wnd_shop.h"
-#include "ui/wnd_skin_offer.h"
+#include "base/stats.h"
+#include "screens/shop_item.h"
+#include "screens/skin_unlock_sys.h"
+#include "screens/wnd_rate_us.h"
+#include "screens/wnd_shop.h"
+#include "screens/wnd_skin_offer.h"
 
 namespace {
 
