@@ -94,8 +94,7 @@ void Game::Restart() {
 
   const int level = stats.level();
   eng::Object* shape = ShapeMan::Instance()->GetShape(level);
-  Skin skin = SkinMan::Instance()->GetSkin(level);
-  if (level == 6 || level % 10 == 0) skin = SkinMan::Instance()->m_relaxSkin;
+  const Skin skin = SkinMan::Instance()->SkinForLevel(level);
 
   m_numBricks = m_roadBuilder ? m_roadBuilder->Build(level, skin, shape) : 0;
   if (StackDigg* stack = StackDigg::Instance()) stack->Reset();

@@ -28,7 +28,8 @@ struct RoadSettings {
 // The longest tower a record may ask for; looped levels grow up to it.
 inline constexpr int kMaxRoadLength = 200;
 
-// Level 6 and every multiple of 10.
+// Level 6 and every multiple of 10: an easy tower (the relax record) in the calm theme. The one
+// place this rule lives; the builder and the themes both ask it.
 bool IsRelaxLevel(int level);
 
 // Whether the builder's filler/main sector loop can make progress with this record.
