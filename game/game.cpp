@@ -45,6 +45,12 @@ Game::~Game() {
 
 void Game::OnDestroy() {
   if (_instance == this) _instance = nullptr;
+  // The ad service's notification slots are static: the one who filled them empties them.
+  if (m_subscribed) {
+    ADs::SubscribeShown(nullptr);
+    ADs::SubscribeHidden(nullptr);
+    m_subscribed = false;
+  }
 }
 
 void Game::Awake() {
@@ -59,8 +65,9 @@ void Game::OnEnable() {
   if (m_subscribed) return;
   m_subscribed = true;
   if (auto* loop = eng::MainLoop::Instance()) loop->SetTargetFrameRate(60);
-  ADs::SubscribeShown([this](bool rewarded) { AdShown(rewarded); });
-  ADs::SubscribeHidden([this](bool rewarded) { AdHidden(rewarded); });
+  const eng::Ref<Game> self(this);
+  ADs::SubscribeShown([self](bool rewarded) { if (self) self->AdShown(rewarded); });
+  ADs::SubscribeHidden([self](bool rewarded) { if (self) self->AdHidden(rewarded); });
   Restart();
 }
 

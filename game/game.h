@@ -5,6 +5,7 @@
 #pragma once
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/ref.h"
 #include "screens/run_control.h"
 
 namespace qp {
@@ -32,7 +33,7 @@ class Game : public RunControl {
   eng::Ref<BallMover> m_ballMover;
   eng::Ref<Ball> m_ball;
   eng::Ref<RoadBuilder> m_roadBuilder;
-  BGColor* m_bg = nullptr;  // a plain object owned by the scene assembly
+  eng::Ref<BGColor> m_bg;  // the scene's background; the level's theme colours it
   eng::Ref<FireBallProc> m_fire;
   eng::Ref<Cupp> m_cupp;
 
