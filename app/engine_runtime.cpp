@@ -71,9 +71,14 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
 #else
     std::jthread audioOpener([&audio] { audio = eng::AudioDevice::Open(); });
 #endif
-    m_window = eng::PlatformWindow::Create(config);
+    // A screenshot is a file: an off-screen driver draws it as well as a screen does.
+    config.offscreenAllowed = !o.screenshot.empty();
+    eng::PlatformWindow::OpenError failure;
+    m_window = eng::PlatformWindow::Create(config, &failure);
     if (!m_window) {
-      error = "cannot open a window with an OpenGL 3.3 context (no display?); try --headless";
+      error = failure.noDisplay ? "no display to show the window on (" + failure.reason +
+                                      "); run it on a desktop, set DISPLAY, or use --headless or ./web/serve.sh"
+                                : "cannot open a window with an OpenGL 3.3 context (" + failure.reason + "); try --headless";
       return false;
     }
     auto gl = std::make_unique<eng::GlDevice>();

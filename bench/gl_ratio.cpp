@@ -10,7 +10,6 @@
 //   xvfb-run -a -s "-screen 0 1080x1920x24" build-rel/bench/bench_gl_ratio
 //
 // Without a display the benchmark reports an error and skips (headless runs stay green).
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -130,16 +129,12 @@ class PlayScene {
     config.resizable = false;
     config.highDpi = false;
     config.vsync = false;
-    m_window = eng::PlatformWindow::Create(config);
+    // Without a display SDL falls back to an off-screen driver: not the window this benchmark is
+    // about, and the platform refuses it.
+    eng::PlatformWindow::OpenError failure;
+    m_window = eng::PlatformWindow::Create(config, &failure);
     if (!m_window) {
-      error = "no GL window could be opened (see the log line); run under xvfb-run -a -s \"-screen 0 1080x1920x24\"";
-      return false;
-    }
-    // SDL falls back to an offscreen driver when the display cannot be reached; that is not
-    // the window this benchmark is about.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || (std::string(driver) != "x11" && std::string(driver) != "wayland")) {
-      error = std::string("no display (SDL video driver ") + (driver ? driver : "none") +
+      error = (failure.noDisplay ? "no display (" : "no GL window could be opened (") + failure.reason +
               "); run under xvfb-run -a -s \"-screen 0 1080x1920x24\"";
       return false;
     }

@@ -19,12 +19,20 @@ struct WindowConfig {
   bool vsync = true;
   bool gles = false;  // an OpenGL ES 3.0 context instead of OpenGL 3.3 core
   int msaaSamples = 0;
+  // An off-screen or dummy video driver will do (a run that only writes pictures to files).
+  // Otherwise SDL falling back to one, when it reaches no display server, is no display.
+  bool offscreenAllowed = false;
 };
 
 class PlatformWindow {
  public:
-  // An SDL window; null, with one log line, when there is no display or no GL context.
-  static std::unique_ptr<PlatformWindow> Create(const WindowConfig& config);
+  struct OpenError {
+    bool noDisplay = false;  // no screen a person can see: no display server, or only an off-screen driver
+    std::string reason;      // one line
+  };
+  // An SDL window; null when there is no display or no GL context. The reason goes to `error`
+  // (the caller reports it, with what to do about it) or, without one, to one log line.
+  static std::unique_ptr<PlatformWindow> Create(const WindowConfig& config, OpenError* error = nullptr);
   // No SDL at all: a "screen" of that many pixels.
   static std::unique_ptr<PlatformWindow> CreateNull(int widthPixels, int heightPixels);
 

@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <cstring>
+
 #include "engine/core/log.h"
 #include "engine/platform/device_info.h"
 #include "engine/platform/input.h"
@@ -9,6 +11,29 @@
 namespace eng {
 namespace {
 
+// SDL's video drivers that draw nowhere a person can see. SDL takes the first of its drivers
+// that starts, and these start anywhere: without a display server it lands on one of them.
+bool DrawsOffScreen(const char* driver) {
+  for (const char* name : {"offscreen", "dummy", "evdev"})
+    if (SDL_strcasecmp(driver, name) == 0) return true;
+  return false;
+}
+
+// Whether SDL_VIDEODRIVER names this driver: then it was chosen, not fallen back to.
+bool AskedFor(const char* driver) {
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!hint) return false;
+  const size_t length = std::strlen(driver);
+  for (const char* p = hint; *p;) {
+    const char* end = std::strchr(p, ',');
+    const size_t n = end ? size_t(end - p) : std::strlen(p);
+    if (n == length && SDL_strncasecmp(p, driver, n) == 0) return true;
+    if (!end) break;
+    p = end + 1;
+  }
+  return false;
+}
+
 class SdlWindow final : public PlatformWindow {
  public:
   ~SdlWindow() override {
@@ -17,11 +42,15 @@ class SdlWindow final : public PlatformWindow {
     if (m_videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  bool Open(const WindowConfig& config) {
+  // False with the reason in `error`; `error.noDisplay` when there is no screen to show it on.
+  bool Open(const WindowConfig& config, PlatformWindow::OpenError& error) {
     // Touches arrive as touches; the made-up mouse twins are dropped by the translator.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("SDL video");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return NoDisplay(error, std::string("SDL video: ") + SDL_GetError());
     m_videoStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && DrawsOffScreen(driver) && !config.offscreenAllowed && !AskedFor(driver))
+      return NoDisplay(error, std::string("SDL found no display server and fell back to its ") + driver + " video driver");
 
     SDL_GL_ResetAttributes();
     if (config.gles) {
@@ -48,9 +77,9 @@ class SdlWindow final : public PlatformWindow {
     if (config.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
     m_window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.width,
                                 config.height, flags);
-    if (!m_window) return Fail("the window");
+    if (!m_window) return Fail(error, "the window");
     m_context = SDL_GL_CreateContext(m_window);
-    if (!m_context) return Fail(config.gles ? "an OpenGL ES 3.0 context" : "an OpenGL 3.3 core context");
+    if (!m_context) return Fail(error, config.gles ? "an OpenGL ES 3.0 context" : "an OpenGL 3.3 core context");
     SDL_GL_MakeCurrent(m_window, m_context);
     SetVsync(config.vsync);
 
@@ -94,8 +123,13 @@ class SdlWindow final : public PlatformWindow {
   }
 
  private:
-  bool Fail(const char* what) {
-    LogWarning("platform", std::string("could not create ") + what + ": " + SDL_GetError());
+  static bool Fail(PlatformWindow::OpenError& error, const char* what) {
+    error.reason = std::string("could not create ") + what + ": " + SDL_GetError();
+    return false;
+  }
+  static bool NoDisplay(PlatformWindow::OpenError& error, std::string reason) {
+    error.noDisplay = true;
+    error.reason = std::move(reason);
     return false;
   }
 
@@ -132,10 +166,15 @@ class SdlWindow final : public PlatformWindow {
 
 }  // namespace
 
-std::unique_ptr<PlatformWindow> PlatformWindow::Create(const WindowConfig& config) {
+std::unique_ptr<PlatformWindow> PlatformWindow::Create(const WindowConfig& config, OpenError* error) {
   auto window = std::make_unique<SdlWindow>();
-  if (!window->Open(config)) return nullptr;
-  return window;
+  OpenError failure;
+  if (window->Open(config, failure)) return window;
+  if (error)
+    *error = std::move(failure);  // the caller reports it, with what to do about it
+  else
+    LogWarning("platform", failure.reason);
+  return nullptr;
 }
 
 }  // namespace eng

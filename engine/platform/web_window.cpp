@@ -185,9 +185,12 @@ class WebWindow final : public PlatformWindow {
 
 }  // namespace
 
-std::unique_ptr<PlatformWindow> PlatformWindow::Create(const WindowConfig& config) {
+std::unique_ptr<PlatformWindow> PlatformWindow::Create(const WindowConfig& config, OpenError* error) {
   auto window = std::make_unique<WebWindow>();
-  if (!window->Open(config)) return nullptr;
+  if (!window->Open(config)) {
+    if (error) error->reason = "the page's canvas gave no WebGL 2 context";
+    return nullptr;
+  }
   return window;
 }
 

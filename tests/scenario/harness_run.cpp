@@ -22,6 +22,21 @@ std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
+// This process's environment as the launch wants it.
+std::vector<std::string> Environment(const HarnessRun::Launch& launch) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool keep = true;
+    for (const std::string& n : launch.unsetEnv) keep = keep && n != name;
+    for (const std::string& s : launch.setEnv) keep = keep && s.substr(0, s.find('=')) != name;
+    if (keep) env.push_back(entry);
+  }
+  env.insert(env.end(), launch.setEnv.begin(), launch.setEnv.end());
+  return env;
+}
+
 }  // namespace
 
 std::vector<nlohmann::ordered_json> RunResult::Events(const std::string& ev) const {
@@ -56,26 +71,35 @@ std::string HarnessRun::WriteFile(const std::string& name, const std::string& te
   return path;
 }
 
-RunResult HarnessRun::Run(const std::vector<std::string>& args) const {
+RunResult HarnessRun::Run(const std::vector<std::string>& args) const { return Run(args, Launch{}); }
+
+RunResult HarnessRun::Run(const std::vector<std::string>& args, const Launch& launch) const {
   RunResult r;
   const std::string tracePath = m_dataDir + "/trace.jsonl";
   const std::string outPath = m_dataDir + "/stdout.txt";
   const std::string errPath = m_dataDir + "/stderr.txt";
   std::filesystem::remove(tracePath);
-  std::vector<std::string> argv = {QP_BINARY, "--headless", "--data-dir", m_dataDir, "--trace", tracePath};
+  std::vector<std::string> argv = launch.wrapper;
+  argv.push_back(QP_BINARY);
+  if (launch.headless) argv.push_back("--headless");
+  argv.insert(argv.end(), {"--data-dir", m_dataDir, "--trace", tracePath});
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
+  std::vector<std::string> env = Environment(launch);
+  std::vector<char*> cenv;
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
 
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  if (posix_spawn(&pid, QP_BINARY, &fa, nullptr, cargv.data(), environ) != 0) {
+  if (posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, cargv.data(), cenv.data()) != 0) {
     posix_spawn_file_actions_destroy(&fa);
-    r.stderrText = "could not start " QP_BINARY;
+    r.stderrText = "could not start " + argv[0];
     return r;
   }
   posix_spawn_file_actions_destroy(&fa);

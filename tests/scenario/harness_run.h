@@ -1,5 +1,6 @@
-// Runs the real quarrypop program headless and reads back its trace: the fixture of every
-// scenario test. Each run gets a fresh data folder unless one is given.
+// Runs the real quarrypop program headless (or in a window, under a wrapper, in a changed
+// environment) and reads back its trace: the fixture of every scenario test. Each run gets a
+// fresh data folder unless one is given.
 #pragma once
 #include <string>
 #include <vector>
@@ -28,6 +29,16 @@ class HarnessRun {
   std::string WriteFile(const std::string& name, const std::string& text) const;
   // Runs quarrypop --headless --data-dir <folder> --trace <file> <args...>.
   RunResult Run(const std::vector<std::string>& args) const;
+
+  // How else to start it: in a window, behind a wrapper command (xvfb-run and its options), in
+  // this process's environment less some variables and with others added.
+  struct Launch {
+    bool headless = true;
+    std::vector<std::string> wrapper;   // the first is a path
+    std::vector<std::string> unsetEnv;  // names
+    std::vector<std::string> setEnv;    // NAME=value
+  };
+  RunResult Run(const std::vector<std::string>& args, const Launch& launch) const;
 
  private:
   std::string m_dataDir;
