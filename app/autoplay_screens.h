@@ -2,6 +2,7 @@
 // player taps between levels (no thanks and next on the win screen, no thanks and restart on the
 // game-over screen, accept on the terms popup, no thanks on the skin offer and the rate-us window). It only taps buttons that are shown and
 // clickable, through the same lookup as the harness's script clicks. Added with --autoplay.
+// A full-screen ad card comes first: its close button once the card has stopped counting down.
 #pragma once
 #include <functional>
 #include <optional>
@@ -41,6 +42,8 @@ class AutoplayScreens : public eng::Component {
 
  private:
   void TapFirst();
+  // True when an ad card's close button is shown: tapped, or left while the card counts down.
+  bool CloseAdCard();
 };
 
 }  // namespace qp

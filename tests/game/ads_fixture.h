@@ -113,6 +113,15 @@ class AdScene : public ::testing::Test {
     std::filesystem::remove_all(m_dir);
   }
 
+  // The player's timing, as in a window: latency from the config, no simulated viewer.
+  void PlayerTiming() {
+    qp::HouseAdsConfig c;
+    c.initSeconds = 0;
+    c.loadSeconds = {0.8f, 1.2f, 0.5f, 0.5f};
+    c.interstitialSeconds = 5;
+    c.rewardedSeconds = 15;
+    service->SetConfig(c);
+  }
   // Remote settings as a fetch that answered 200.
   void Remote(const nlohmann::json& values) { remote.CompleteLocally(values, 200); }
   // Runs frames of 1/60 s for that long.

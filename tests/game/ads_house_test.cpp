@@ -21,15 +21,6 @@ using qp::AdFormat;
 
 class HouseAds : public AdScene {
  protected:
-  // The player's timing: latency from the config, no simulated viewer.
-  void PlayerTiming() {
-    HouseAdsConfig c;
-    c.initSeconds = 0;
-    c.loadSeconds = {0.8f, 1.2f, 0.5f, 0.5f};
-    c.interstitialSeconds = 5;
-    c.rewardedSeconds = 15;
-    service->SetConfig(c);
-  }
   static eng::UISelectable* Close() { return eng::UISelectable::FindByHandler("HouseAds.onClickClose"); }
 };
 
