@@ -21,7 +21,7 @@ TEST(AutoplayWindow, ClosesTheInterstitialOnceItsCloseButtonShowsAndPlaysOn) {
   launch.wrapper = {kXvfbRun, "-a", "-s", "-screen 0 1080x1920x24"};
   launch.setEnv = {"ALSOFT_DRIVERS=null"};
   // The interstitial comes at the first chance, after level 1, instead of after level 2.
-  const auto r = h.Run({"--autoplay", "--seed", "5", "--seconds", "30", "--remote",
+  const auto r = h.Run({"--autoplay", "--seed", "5", "--seconds", "20", "--remote",
                         h.WriteFile("remote.json", R"({"ad_interstitial_show_at_level": 0})")},
                        launch);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -38,9 +38,12 @@ TEST(AutoplayWindow, ClosesTheInterstitialOnceItsCloseButtonShowsAndPlaysOn) {
   // Its close button shows after the 5 s countdown; the player taps it within half a second.
   EXPECT_GE(hidden - At(shown[0]), 4.9);
   EXPECT_LT(hidden - At(shown[0]), 6.5);
-  bool played = false;
-  for (const auto& e : r.Events("game", "call", "Restart")) played = played || At(e) > hidden;
-  EXPECT_TRUE(played) << "no level started after the card closed at " << hidden << " s";
+  // The next level starts as the card closes, and the ball breaks its rings.
+  bool started = false, played = false;
+  for (const auto& e : r.Events("game", "call", "Restart")) started = started || At(e) >= hidden;
+  for (const auto& e : r.Events("game", "call", "onBrickCrash")) played = played || At(e) > hidden;
+  EXPECT_TRUE(started) << "no level started after the card closed at " << hidden << " s";
+  EXPECT_TRUE(played) << "no ring broken after the card closed at " << hidden << " s";
 }
 
 }  // namespace
