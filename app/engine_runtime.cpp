@@ -64,12 +64,14 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
       config.height = o.screenHeight;
     }
     // The audio device opens on a worker while the window and its GL driver load: both mostly
-    // wait on the system (the sound server, the driver's libraries).
+    // wait on the system (the sound server, the driver's libraries). It starts once a display
+    // is found: a run without one ends with its one line, before any sound device is touched.
     std::unique_ptr<eng::AudioDevice> audio;
 #ifdef __EMSCRIPTEN__
     audio = eng::AudioDevice::Open();
 #else
-    std::jthread audioOpener([&audio] { audio = eng::AudioDevice::Open(); });
+    std::jthread audioOpener;
+    config.onDisplayFound = [&] { audioOpener = std::jthread([&audio] { audio = eng::AudioDevice::Open(); }); };
 #endif
     // A screenshot is a file: an off-screen driver draws it as well as a screen does.
     config.offscreenAllowed = !o.screenshot.empty();
@@ -88,9 +90,9 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
     }
     m_device = std::move(gl);
 #ifndef __EMSCRIPTEN__
-    audioOpener.join();
+    if (audioOpener.joinable()) audioOpener.join();
 #endif
-    m_audioDevice = std::move(audio);
+    m_audioDevice = audio ? std::move(audio) : eng::AudioDevice::Open();
     device.ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());
   }
 

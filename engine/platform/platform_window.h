@@ -3,6 +3,7 @@
 // only a size. The app creates one at start-up and keeps it for the run; Input asks it to
 // pump platform events each frame. While minimised the app skips its updates.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ struct WindowConfig {
   // An off-screen or dummy video driver will do (a run that only writes pictures to files).
   // Otherwise SDL falling back to one, when it reaches no display server, is no display.
   bool offscreenAllowed = false;
+  // Called once the display is known, before the window and its GL driver load (the slow part):
+  // work to overlap with them, that is not worth starting without a display.
+  std::function<void()> onDisplayFound;
 };
 
 class PlatformWindow {

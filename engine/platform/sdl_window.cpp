@@ -51,6 +51,7 @@ class SdlWindow final : public PlatformWindow {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && DrawsOffScreen(driver) && !config.offscreenAllowed && !AskedFor(driver))
       return NoDisplay(error, std::string("SDL found no display server and fell back to its ") + driver + " video driver");
+    if (config.onDisplayFound) config.onDisplayFound();
 
     SDL_GL_ResetAttributes();
     if (config.gles) {

@@ -1,6 +1,6 @@
 // A windowed run where no screen can be reached says so in one line and exits 2, instead of
-// running in SDL's off-screen fallback where nobody sees it; headless runs and screenshots need
-// no display and run as before.
+// running in SDL's off-screen fallback where nobody sees it, and opens no sound device first;
+// headless runs and screenshots need no display and run as before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,6 +49,8 @@ TEST(NoDisplay, AWindowedRunSaysSoInOneLineAndExitsTwo) {
       if (line.rfind("quarrypop:", 0) == 0) ours.push_back(line);
     ASSERT_EQ(ours.size(), 1u) << c.what << "\n" << r.stderrText;
     EXPECT_EQ(Lines(r.stderrText).back(), ours[0]) << c.what;
+    // Nor is any sound device opened to find that out.
+    EXPECT_EQ(r.stderrText.find("[audio]"), std::string::npos) << c.what << "\n" << r.stderrText;
     for (const char* hint : {"no display", "DISPLAY", "--headless", "web/serve.sh"})
       EXPECT_NE(ours[0].find(hint), std::string::npos) << c.what << ": " << hint << " in " << ours[0];
   }
