@@ -139,8 +139,23 @@ struct PhysicsWorld::Impl {
 
   // ---- per step (physics_world_step.cpp) ----
 
-  // Moved transforms, changed scales and layers go into Bullet.
+  // Moved transforms, changed scales and layers go into Bullet: the collider pass, then the body
+  // pass (which places the trigger groups the first one changed).
   void PushTransforms();
+  void PushColliders();
+  void PushCollider(ColliderSlot& s, Watch& w, uint32_t version, int layer);
+  // The collider's new scale and pose, into its own object, its trigger group or its body's
+  // compound (`body`: its body when that is in play and not being rebuilt).
+  void MoveCollider(ColliderSlot& s, BodySlot* body);
+  void PushColliderLayer(ColliderSlot& s, int layer);
+  void PushBodies();
+  void PushBody(BodySlot& b);
+  // Moved solids change the body's shape: its box, and a dynamic body's inertia.
+  void RefreshBodyShape(BodySlot& b);
+  // The game set the body's Transform: Bullet's body goes there.
+  void PlaceBody(BodySlot& b, const btTransform& pose);
+  // MovePosition / MoveRotation since the last step.
+  void ApplyBodyMove(BodySlot& b);
 
   // Whether the body's world scale changed since the last push pass that asked (asked at most
   // once per pass, so every collider of the body sees the same answer in a pass).
