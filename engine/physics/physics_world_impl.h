@@ -205,6 +205,14 @@ struct PhysicsWorld::Impl {
   // starts beyond the closest hit: a ray down a tower tests the part it hits, not every part
   // below. `child` is set to the compound child under test while it is tested.
   void ClosestRayHit(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb, int& child);
+  // The shapes whose boxes the ray enters, from the broadphase, in no order.
+  void GatherRayCandidates(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb);
+  // The children of compound `o` whose boxes the ray enters.
+  static void AddChildCandidates(btCollisionObject* o, const btVector3& from, const btVector3& to,
+                                 std::vector<RayCandidate>& out);
+  // The sorted candidates tested in turn until the next one starts beyond the closest hit.
+  void TestRayCandidates(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb,
+                         int& child) const;
 
   void FillHit(const btCollisionObject* o, int index, const btVector3& point, const btVector3& normal, float distance,
                RaycastHit& hit) const;

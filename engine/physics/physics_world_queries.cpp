@@ -44,14 +44,26 @@ void PhysicsWorld::Impl::PrepareQuery() {
 
 void PhysicsWorld::Impl::ClosestRayHit(const btVector3& from, const btVector3& to,
                                        btCollisionWorld::RayResultCallback& cb, int& child) {
-  using Candidate = RayCandidate;
-  std::vector<Candidate>& found = rayCandidates;
-  found.clear();
-  const btVector3 delta = to - from;
+  rayCandidates.clear();
+  GatherRayCandidates(from, to, cb);
+  // Compounds are opened up: their children compete with everything else by their own boxes.
+  const size_t wholeObjects = rayCandidates.size();
+  for (size_t i = 0; i < wholeObjects; ++i) {
+    if (!rayCandidates[i].object->getCollisionShape()->isCompound()) continue;
+    AddChildCandidates(rayCandidates[i].object, from, to, rayCandidates);
+    rayCandidates[i].object = nullptr;
+  }
+  std::sort(rayCandidates.begin(), rayCandidates.end(),
+            [](const RayCandidate& a, const RayCandidate& b) { return a.enter < b.enter; });
+  TestRayCandidates(from, to, cb, child);
+}
+
+void PhysicsWorld::Impl::GatherRayCandidates(const btVector3& from, const btVector3& to,
+                                             btCollisionWorld::RayResultCallback& cb) {
   struct Gather : btBroadphaseRayCallback {
     btCollisionWorld::RayResultCallback* cb;
     btVector3 from, delta;
-    std::vector<Candidate>* out;
+    std::vector<RayCandidate>* out;
     bool process(const btBroadphaseProxy* proxy) override {
       if (!cb->needsCollision(const_cast<btBroadphaseProxy*>(proxy))) return true;
       btScalar enter;
@@ -60,10 +72,11 @@ void PhysicsWorld::Impl::ClosestRayHit(const btVector3& from, const btVector3& t
       return true;
     }
   } gather;
+  const btVector3 delta = to - from;
   gather.cb = &cb;
   gather.from = from;
   gather.delta = delta;
-  gather.out = &found;
+  gather.out = &rayCandidates;
   btVector3 dir = delta.normalized();
   for (int k = 0; k < 3; ++k) {
     gather.m_rayDirectionInverse[k] = dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
@@ -71,46 +84,45 @@ void PhysicsWorld::Impl::ClosestRayHit(const btVector3& from, const btVector3& t
   }
   gather.m_lambda_max = dir.dot(delta);
   broadphase.rayTest(from, to, gather);
+}
 
-  // Compounds are opened up: their children compete with everything else by their own boxes.
-  const size_t wholeObjects = found.size();
-  for (size_t i = 0; i < wholeObjects; ++i) {
-    const btCollisionObject* o = found[i].object;
-    if (!o->getCollisionShape()->isCompound()) continue;
-    const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
-    const btTransform& pose = o->getWorldTransform();
-    if (const btDbvt* tree = compound->getDynamicAabbTree()) {
-      // The tree holds the children's boxes in the compound's frame: walk it with the ray there.
-      struct Leaves : btDbvt::ICollide {
-        btVector3 from, delta;
-        btCollisionObject* object;
-        std::vector<Candidate>* out;
-        void Process(const btDbvtNode* leaf) override {
-          btScalar enter;
-          if (RayEntersBox(from, delta, leaf->volume.Mins(), leaf->volume.Maxs(), enter))
-            out->push_back({enter, object, leaf->dataAsInt});
-        }
-      } leaves;
-      leaves.from = pose.invXform(from);
-      leaves.delta = pose.invXform(to) - leaves.from;
-      leaves.object = found[i].object;
-      leaves.out = &found;
-      if (tree->m_root) btDbvt::rayTest(tree->m_root, leaves.from, leaves.from + leaves.delta, leaves);
-    } else {
-      for (int c = 0; c < compound->getNumChildShapes(); ++c) {
-        btVector3 lo, hi;
-        compound->getChildShape(c)->getAabb(pose * compound->getChildTransform(c), lo, hi);
+void PhysicsWorld::Impl::AddChildCandidates(btCollisionObject* o, const btVector3& from, const btVector3& to,
+                                            std::vector<RayCandidate>& out) {
+  const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
+  const btTransform& pose = o->getWorldTransform();
+  if (const btDbvt* tree = compound->getDynamicAabbTree()) {
+    // The tree holds the children's boxes in the compound's frame: walk it with the ray there.
+    struct Leaves : btDbvt::ICollide {
+      btVector3 from, delta;
+      btCollisionObject* object;
+      std::vector<RayCandidate>* out;
+      void Process(const btDbvtNode* leaf) override {
         btScalar enter;
-        if (RayEntersBox(from, delta, lo, hi, enter)) found.push_back({enter, found[i].object, c});
+        if (RayEntersBox(from, delta, leaf->volume.Mins(), leaf->volume.Maxs(), enter))
+          out->push_back({enter, object, leaf->dataAsInt});
       }
-    }
-    found[i].object = nullptr;
+    } leaves;
+    leaves.from = pose.invXform(from);
+    leaves.delta = pose.invXform(to) - leaves.from;
+    leaves.object = o;
+    leaves.out = &out;
+    if (tree->m_root) btDbvt::rayTest(tree->m_root, leaves.from, leaves.from + leaves.delta, leaves);
+    return;
   }
-  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.enter < b.enter; });
+  const btVector3 delta = to - from;
+  for (int c = 0; c < compound->getNumChildShapes(); ++c) {
+    btVector3 lo, hi;
+    compound->getChildShape(c)->getAabb(pose * compound->getChildTransform(c), lo, hi);
+    btScalar enter;
+    if (RayEntersBox(from, delta, lo, hi, enter)) out.push_back({enter, o, c});
+  }
+}
 
+void PhysicsWorld::Impl::TestRayCandidates(const btVector3& from, const btVector3& to,
+                                           btCollisionWorld::RayResultCallback& cb, int& child) const {
   const btTransform fromT(btQuaternion::getIdentity(), from);
   const btTransform toT(btQuaternion::getIdentity(), to);
-  for (const Candidate& c : found) {
+  for (const RayCandidate& c : rayCandidates) {
     if (!c.object) continue;
     if (c.enter > cb.m_closestHitFraction) break;
     child = c.child;
