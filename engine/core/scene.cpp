@@ -77,7 +77,7 @@ Object* Scene::CloneTree(const Object* src, CloneScope& scope, std::vector<Objec
   return o;
 }
 
-Object* Scene::Instantiate(const Object* original, Object* parent) {
+Object* Scene::CloneUnder(const Object* original, Object* parent) {
   ENG_ASSERT(original != nullptr, "Instantiate needs an original; check the template reference");
   std::vector<Object*> made;
   Object* root;
@@ -91,6 +91,11 @@ Object* Scene::Instantiate(const Object* original, Object* parent) {
     parent->m_children.push_back(root);
   else
     m_roots.push_back(root);
+  return root;
+}
+
+Object* Scene::Instantiate(const Object* original, Object* parent) {
+  Object* root = CloneUnder(original, parent);
   root->m_transform.MarkDirty();
   root->UpdateActiveInHierarchy(parent ? parent->m_activeInHierarchy : true);
   return root;
@@ -98,19 +103,8 @@ Object* Scene::Instantiate(const Object* original, Object* parent) {
 
 Object* Scene::Instantiate(const Object* original, Object* parent, const Vec3& worldPosition,
                            const Quat& worldRotation) {
+  Object* root = CloneUnder(original, parent);
   // Place before activation so Awake and OnEnable see the final pose.
-  std::vector<Object*> made;
-  Object* root;
-  {
-    CloneScope scope;
-    root = CloneTree(original, scope, made);
-    scope.RemapAll();
-  }
-  root->m_parent = parent;
-  if (parent)
-    parent->m_children.push_back(root);
-  else
-    m_roots.push_back(root);
   root->m_transform.SetRotation(worldRotation);
   root->m_transform.SetPosition(worldPosition);
   root->UpdateActiveInHierarchy(parent ? parent->m_activeInHierarchy : true);

@@ -84,6 +84,9 @@ class Scene {
 
   Object* NewObject(const std::string& name);
   Object* CloneTree(const Object* src, CloneScope& scope, std::vector<Object*>& made);
+  // The copy of `original` under `parent` (a root when null), its references remapped, not yet
+  // active: Instantiate places it, then activates it.
+  Object* CloneUnder(const Object* original, Object* parent);
   void Register(Object* o);
   void Awaken(Object* root);
   void Activate(Component* c);
