@@ -140,31 +140,34 @@ bool App::SetUpRemoteConfig(std::string& error) {
 
 int App::Run(const Options& options) {
   m_options = options;
+  std::string error;
+  if (!StartUp(error)) {
+    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
+    return 2;
+  }
+  Loop();
+  return 0;
+}
+
+bool App::StartUp(std::string& error) {
   if (m_options.dataDir.empty()) m_options.dataDir = DefaultDataDir();
   m_contentDir = m_options.contentDir.empty() ? std::string(QP_CONTENT_DIR) : m_options.contentDir;
   std::error_code ec;
   std::filesystem::create_directories(m_options.dataDir, ec);
   if (ec) {
-    std::fprintf(stderr, "quarrypop: cannot create the data folder %s: %s\n", m_options.dataDir.c_str(), ec.message().c_str());
-    return 2;
+    error = "cannot create the data folder " + m_options.dataDir + ": " + ec.message();
+    return false;
   }
 
-  std::string error;
   std::vector<ScriptAction> script;
-  if (!m_options.scriptFile.empty() && !ReadScript(m_options.scriptFile, script, error)) {
-    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
-    return 2;
-  }
+  if (!m_options.scriptFile.empty() && !ReadScript(m_options.scriptFile, script, error)) return false;
   if (m_options.headless) eng::SetLogLevel(eng::LogLevel::Warning);
   // The sounds and the ball models take tens of milliseconds to make: they are made on workers
   // while the store opens, the window and its GL driver load and the scene is assembled.
   m_sounds = std::make_unique<SoundBankSynthesis>(m_contentDir + "/sounds.json");
   m_ballSkins = std::make_unique<BallSkinPreparation>(m_contentDir + "/ball_skins.json");
   eng::Time::Reset();
-  if (!OpenTrace(error) || !OpenStore(error)) {
-    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
-    return 2;
-  }
+  if (!OpenTrace(error) || !OpenStore(error)) return false;
   SetUpClockAndRandom();
   m_settings.Load(m_contentDir + "/settings.json");
 
@@ -174,15 +177,9 @@ int App::Run(const Options& options) {
   m_loop->AddSystem(m_harness.get());
   m_harness->GetHooks().clock = [this](double s) { m_clock.Shift(s); };
   m_engine = std::make_unique<EngineRuntime>();
-  if (!m_engine->Start(m_options, m_contentDir, *m_scene, *m_loop, error)) {
-    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
-    return 2;
-  }
+  if (!m_engine->Start(m_options, m_contentDir, *m_scene, *m_loop, error)) return false;
   m_harness->GetHooks().press = [this](bool down) { m_engine->GetInput().InjectPress(down); };
-  if (!SetUpRemoteConfig(error)) {
-    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
-    return 2;
-  }
+  if (!SetUpRemoteConfig(error)) return false;
   m_services = std::make_unique<GameServices>(GameServices::Deps{
       m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});
   // Before the screens: the screen controller may start the ads as soon as it is enabled.
@@ -192,10 +189,7 @@ int App::Run(const Options& options) {
   ctx.settings = &m_settings;
   ctx.sounds = m_sounds.get();
   ctx.ballSkins = m_ballSkins.get();
-  if (!AssembleScene(ctx, error)) {
-    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
-    return 2;
-  }
+  if (!AssembleScene(ctx, error)) return false;
   if (eng::Object* player = ctx.autoplay)
     m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
   m_harness->GetHooks().click = ClickByHandler;
@@ -206,8 +200,7 @@ int App::Run(const Options& options) {
     eng::Trace::Emit("quality", {{"level", level}});
   });
 
-  Loop();
-  return 0;
+  return true;
 }
 
 // One stderr line per slow frame: where its simulation time went, by phase of the frame.

@@ -30,6 +30,8 @@ class App {
   int Run(const Options& options);
 
  private:
+  // Everything before the first frame; false with `error` set when the run cannot start.
+  bool StartUp(std::string& error);
   bool OpenTrace(std::string& error);
   bool OpenStore(std::string& error);
   void SetUpClockAndRandom();
