@@ -18,6 +18,14 @@ struct MeshData {
   size_t VertexCount() const { return positions.size(); }
   size_t TriangleCount() const { return indices.size() / 3; }
   bool Empty() const { return positions.empty() || indices.empty(); }
+  // Empties every array and keeps its capacity.
+  void Clear() {
+    positions.clear();
+    normals.clear();
+    uvs.clear();
+    colors.clear();
+    indices.clear();
+  }
 };
 
 }  // namespace eng

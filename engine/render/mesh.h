@@ -19,6 +19,9 @@ class Mesh {
   const MeshData& Data() const { return m_data; }
   // Replaces the geometry (3D text, decals); uploaded again on the next draw.
   void SetData(MeshData data);
+  // Hands the geometry out and leaves the mesh empty until SetData: a mesh rebuilt every frame
+  // is refilled in its own buffers, so rebuilding it allocates nothing once they are big enough.
+  MeshData TakeData() { return std::move(m_data); }
 
   const Vec3& BoundsMin() const { return m_min; }
   const Vec3& BoundsMax() const { return m_max; }

@@ -148,9 +148,9 @@ void RenderSystem::CollectRenderers(const Vec3& eye, const Vec3& viewDir, const 
     }
     ++m_stats.visibleRenderers;
     const Color c = r->HasColorOverride() ? r->ColorOverride() : mat->GetColor();
-    const DrawItem item{StateOf(mat.get()), mesh.get(), &model, c.ToVec4(), glm::dot(center - eye, viewDir),
-                        mat->RenderQueue()};
-    (mat->IsTransparent() ? m_transparent : m_opaque).push_back(item);
+    std::vector<DrawItem>& list = mat->IsTransparent() ? m_transparent : m_opaque;
+    list.push_back({StateOf(mat.get()), mesh.get(), &model, c.ToVec4(), glm::dot(center - eye, viewDir),
+                    mat->RenderQueue(), uint32_t(list.size())});
   }
   std::sort(m_opaque.begin(), m_opaque.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
@@ -158,9 +158,11 @@ void RenderSystem::CollectRenderers(const Vec3& eye, const Vec3& viewDir, const 
     if (a.mesh != b.mesh) return a.mesh < b.mesh;
     return a.depth < b.depth;  // front to back inside a batch saves fill
   });
-  std::stable_sort(m_transparent.begin(), m_transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+  // Ties keep the order of collection, as a stable sort would (which takes a buffer every frame).
+  std::sort(m_transparent.begin(), m_transparent.end(), [](const DrawItem& a, const DrawItem& b) {
     if (a.queue != b.queue) return a.queue < b.queue;
-    return a.depth > b.depth;
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.order < b.order;
   });
 }
 
@@ -186,12 +188,14 @@ void RenderSystem::DrawRun(const std::vector<DrawItem>& items, size_t begin, siz
     if (m_pending.size() == 1) {
       DrawGroup(items, m_pending[0].first, m_pending[0].second, params);
     } else if (!m_pending.empty()) {
-      MeshData merged;
+      if (m_mergeUsed == m_mergePool.size()) m_mergePool.push_back(Mesh::Create(MeshData{}));
+      Mesh& mesh = *m_mergePool[m_mergeUsed++];
+      // Refilled in the buffers it had last frame: a warm frame merges without allocating.
+      MeshData merged = mesh.TakeData();
+      merged.Clear();
       merged.positions.reserve(pendingVertices);
       for (const auto& [a, b] : m_pending)
         for (size_t k = a; k < b; ++k) AppendTransformed(items[k].mesh->Data(), *items[k].model, items[k].color, merged);
-      if (m_mergeUsed == m_mergePool.size()) m_mergePool.push_back(Mesh::Create(MeshData{}));
-      Mesh& mesh = *m_mergePool[m_mergeUsed++];
       mesh.SetData(std::move(merged));
       const InstanceData identity{Mat4(1), Vec4(1)};
       m_device.DrawMesh(mesh, params, &identity, 1);
@@ -226,19 +230,17 @@ void RenderSystem::DrawGroup(const std::vector<DrawItem>& items, size_t begin, s
 // multiplied into the vertices, as the shader would, so systems of different colours still merge.
 void RenderSystem::DrawEffects(const Vec3& eye, const Vec3& viewDir, const Vec3& right, const Vec3& up) {
   const Scene* scene = Scene::Current();
-  struct Effect {
-    float depth;
-    ParticleSystem* particles;
-    TrailRenderer* trail;
-  };
-  std::vector<Effect> effects;
+  std::vector<Effect>& effects = m_effects;
+  effects.clear();
   for (ParticleSystem* p : RenderRegistry<ParticleSystem>::All())
     if (!p->Particles().empty() && p->GetMaterial() && InScene(p, scene))
-      effects.push_back({glm::dot(p->GetTransform().Position() - eye, viewDir), p, nullptr});
+      effects.push_back({glm::dot(p->GetTransform().Position() - eye, viewDir), uint32_t(effects.size()), p, nullptr});
   for (TrailRenderer* t : RenderRegistry<TrailRenderer>::All())
     if (t->PointCount() >= 2 && t->GetMaterial() && InScene(t, scene))
-      effects.push_back({glm::dot(t->GetTransform().Position() - eye, viewDir), nullptr, t});
-  std::stable_sort(effects.begin(), effects.end(), [](const Effect& a, const Effect& b) { return a.depth > b.depth; });
+      effects.push_back({glm::dot(t->GetTransform().Position() - eye, viewDir), uint32_t(effects.size()), nullptr, t});
+  std::sort(effects.begin(), effects.end(), [](const Effect& a, const Effect& b) {
+    return a.depth != b.depth ? a.depth > b.depth : a.order < b.order;
+  });
   m_vertices.clear();
   DrawParams batch;
   for (const Effect& e : effects) {

@@ -19,6 +19,8 @@ namespace eng {
 
 class Material;
 class Mesh;
+class ParticleSystem;
+class TrailRenderer;
 
 struct RenderStats {
   int drawCalls = 0;
@@ -66,6 +68,14 @@ class RenderSystem : public System {
     Vec4 color;
     float depth;  // distance along the view direction
     int queue;
+    uint32_t order;  // place in its list as collected: ties of a back-to-front sort keep it
+  };
+  // A particle system or a trail, at its distance along the view direction.
+  struct Effect {
+    float depth;
+    uint32_t order;  // as collected, for ties
+    ParticleSystem* particles;
+    TrailRenderer* trail;
   };
   uint32_t StateOf(const Material* material);
   void CollectRenderers(const Vec3& eye, const Vec3& viewDir, const Mat4& viewProj);
@@ -84,6 +94,7 @@ class RenderSystem : public System {
   std::vector<DrawItem> m_transparent;
   std::vector<InstanceData> m_instances;
   std::vector<DynamicVertex> m_vertices;
+  std::vector<Effect> m_effects;
   // This frame's distinct draw states (colour aside) and which one each material has.
   std::vector<DrawParams> m_states;
   std::vector<std::pair<const Material*, uint32_t>> m_stateOf;

@@ -26,29 +26,32 @@ void TrailRenderer::Record(const Vec3& position, double now) {
   m_points.push_back({position, now});
 }
 
+TrailRenderer::Edge TrailRenderer::EdgeAt(size_t i, const Vec3& cameraPos, double now) const {
+  const size_t n = m_points.size();
+  const Vec3& p = m_points[i].position;
+  const Vec3 tangent = m_points[i < n - 1 ? i + 1 : i].position - m_points[i > 0 ? i - 1 : i].position;
+  Vec3 side = glm::cross(tangent, cameraPos - p);
+  const float len = glm::length(side);
+  side = len > 1e-6f ? side / len : Vec3(1, 0, 0);
+  // 0 at the head (newest), 1 at the tail (oldest).
+  const float t = Clamp01(float(now - m_points[i].time) / m_time);
+  const float half = 0.5f * Lerp(m_startWidth, m_endWidth, t);
+  return {p - side * half, p + side * half, Lerp(m_startColor, m_endColor, t).ToVec4()};
+}
+
+// Each point's edge is worked out once and carried to the next quad: nothing is allocated
+// beyond what `out` already holds.
 void TrailRenderer::BuildVertices(const Vec3& cameraPos, double now, std::vector<DynamicVertex>& out) const {
   const size_t n = m_points.size();
   if (n < 2 || m_time <= 0) return;
-  std::vector<Vec3> left(n), right(n);
-  std::vector<Vec4> color(n);
-  for (size_t i = 0; i < n; ++i) {
-    const Vec3& p = m_points[i].position;
-    const Vec3 tangent = m_points[i < n - 1 ? i + 1 : i].position - m_points[i > 0 ? i - 1 : i].position;
-    Vec3 side = glm::cross(tangent, cameraPos - p);
-    const float len = glm::length(side);
-    side = len > 1e-6f ? side / len : Vec3(1, 0, 0);
-    // 0 at the head (newest), 1 at the tail (oldest).
-    const float t = Clamp01(float(now - m_points[i].time) / m_time);
-    const float half = 0.5f * Lerp(m_startWidth, m_endWidth, t);
-    left[i] = p - side * half;
-    right[i] = p + side * half;
-    color[i] = Lerp(m_startColor, m_endColor, t).ToVec4();
-  }
+  Edge e0 = EdgeAt(0, cameraPos, now);
   for (size_t i = 0; i + 1 < n; ++i) {
+    const Edge e1 = EdgeAt(i + 1, cameraPos, now);
     const float v0 = float(i) / float(n - 1), v1 = float(i + 1) / float(n - 1);
-    const DynamicVertex a{left[i], {0, v0}, color[i]}, b{right[i], {1, v0}, color[i]};
-    const DynamicVertex c{right[i + 1], {1, v1}, color[i + 1]}, d{left[i + 1], {0, v1}, color[i + 1]};
+    const DynamicVertex a{e0.left, {0, v0}, e0.color}, b{e0.right, {1, v0}, e0.color};
+    const DynamicVertex c{e1.right, {1, v1}, e1.color}, d{e1.left, {0, v1}, e1.color};
     out.insert(out.end(), {a, b, c, a, c, d});
+    e0 = e1;
   }
 }
 

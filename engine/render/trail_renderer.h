@@ -58,6 +58,12 @@ class TrailRenderer : public Component {
     Vec3 position;
     double time;
   };
+  // The ribbon's two sides and colour at one point.
+  struct Edge {
+    Vec3 left, right;
+    Vec4 color;
+  };
+  Edge EdgeAt(size_t i, const Vec3& cameraPos, double now) const;
 
   float m_time = 0.5f;
   float m_startWidth = 0.3f;
