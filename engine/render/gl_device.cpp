@@ -66,6 +66,107 @@ GLuint Compile(GLenum type, const std::string& src, const char* what) {
   return s;
 }
 
+// One program from a kind's two stages; 0 (and one error line) when a stage or the link fails.
+GLuint LinkProgram(const std::string& header, const ShaderSource& src, const char* what) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, header + src.vertex, what);
+  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + src.fragment, what);
+  GLuint id = 0;
+  if (vs && fs) {
+    id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
+    GLint linked = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+      char log[2048];
+      glGetProgramInfoLog(id, sizeof log, nullptr, log);
+      LogError("render", std::string("shader ") + what + " does not link: " + log);
+      glDeleteProgram(id);
+      id = 0;
+    }
+  }
+  if (vs) glDeleteShader(vs);
+  if (fs) glDeleteShader(fs);
+  return id;
+}
+
+void FindUniforms(Program& p) {
+  const auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+  p.viewProj = loc("u_viewProj");
+  p.color = loc("u_color");
+  p.tex = loc("u_tex");
+  p.toLight = loc("u_toLight");
+  p.lightColor = loc("u_lightColor");
+  p.ambient = loc("u_ambient");
+  p.cameraPos = loc("u_cameraPos");
+  p.rim = loc("u_rim");
+  p.targetSize = loc("u_targetSize");
+  p.pixelSpace = loc("u_pixelSpace");
+  p.softDot = loc("u_softDot");
+  p.color0 = loc("u_color0");
+  p.color1 = loc("u_color1");
+  p.ratioWH = loc("u_ratioWH");
+  p.offset = loc("u_offset");
+  p.opacity = loc("u_opacity");
+  p.specular = loc("u_specular");
+}
+
+// The program of every shader kind; false when any failed (its id stays 0).
+bool BuildPrograms(bool es, std::array<Program, size_t(ShaderKind::Count)>& programs) {
+  const std::string header = es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n"
+                                : "#version 330 core\n";
+  static const char* kNames[] = {"lit", "unlit", "text", "particle", "background", "overlay"};
+  bool allOk = true;
+  std::array<ShaderSource, size_t(ShaderKind::Count)> sources;
+  for (int k = 0; k < int(ShaderKind::Count); ++k) {
+    sources[k] = GetShaderSource(ShaderKind(k));
+    const ShaderSource& src = sources[k];
+    // Kinds with the same source share one program: a compile and link less at start-up, which
+    // software drivers make slow.
+    const auto same = std::find_if(sources.begin(), sources.begin() + k, [&](const ShaderSource& o) {
+      return o.vertex == src.vertex && o.fragment == src.fragment;
+    });
+    if (same != sources.begin() + k) {
+      programs[k] = programs[size_t(same - sources.begin())];
+      allOk = allOk && programs[k].id;
+      continue;
+    }
+    Program& p = programs[k];
+    p.id = LinkProgram(header, src, kNames[k]);
+    if (!p.id) {
+      allOk = false;
+      continue;
+    }
+    FindUniforms(p);
+  }
+  return allOk;
+}
+
+// The vertex array of effect and overlay vertices, streamed every draw.
+void MakeDynamicVertexArray(GLuint& vao, GLuint& vbo) {
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  const GLsizei ds = sizeof(DynamicVertex);
+  Attrib(0, 3, ds, offsetof(DynamicVertex, pos));
+  Attrib(2, 2, ds, offsetof(DynamicVertex, uv));
+  Attrib(3, 4, ds, offsetof(DynamicVertex, color));
+}
+
+// What an untextured draw samples.
+GLuint MakeWhiteTexture() {
+  const uint8_t white[4] = {255, 255, 255, 255};
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return id;
+}
+
 void DestroyTarget(RenderTarget& t) {
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
   if (t.color) glDeleteRenderbuffers(1, &t.color);
@@ -144,86 +245,12 @@ GlDevice::GlDevice() : m(std::make_unique<State>()) {
     return;
   }
   glGetIntegerv(GL_MAX_SAMPLES, &m->maxSamples);
-  const std::string header = m->es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n"
-                                   : "#version 330 core\n";
-  static const char* kNames[] = {"lit", "unlit", "text", "particle", "background", "overlay"};
-  bool allOk = true;
-  std::array<ShaderSource, size_t(ShaderKind::Count)> sources;
-  for (int k = 0; k < int(ShaderKind::Count); ++k) {
-    sources[k] = GetShaderSource(ShaderKind(k));
-    const ShaderSource& src = sources[k];
-    // Kinds with the same source share one program: a compile and link less at start-up, which
-    // software drivers make slow.
-    const auto same = std::find_if(sources.begin(), sources.begin() + k, [&](const ShaderSource& o) {
-      return o.vertex == src.vertex && o.fragment == src.fragment;
-    });
-    if (same != sources.begin() + k) {
-      m->programs[k] = m->programs[size_t(same - sources.begin())];
-      allOk = allOk && m->programs[k].id;
-      continue;
-    }
-    GLuint vs = Compile(GL_VERTEX_SHADER, header + src.vertex, kNames[k]);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, header + src.fragment, kNames[k]);
-    Program& p = m->programs[k];
-    if (vs && fs) {
-      p.id = glCreateProgram();
-      glAttachShader(p.id, vs);
-      glAttachShader(p.id, fs);
-      glLinkProgram(p.id);
-      GLint linked = 0;
-      glGetProgramiv(p.id, GL_LINK_STATUS, &linked);
-      if (!linked) {
-        char log[2048];
-        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
-        LogError("render", std::string("shader ") + kNames[k] + " does not link: " + log);
-        glDeleteProgram(p.id);
-        p.id = 0;
-      }
-    }
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    if (!p.id) {
-      allOk = false;
-      continue;
-    }
-    const auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
-    p.viewProj = loc("u_viewProj");
-    p.color = loc("u_color");
-    p.tex = loc("u_tex");
-    p.toLight = loc("u_toLight");
-    p.lightColor = loc("u_lightColor");
-    p.ambient = loc("u_ambient");
-    p.cameraPos = loc("u_cameraPos");
-    p.rim = loc("u_rim");
-    p.targetSize = loc("u_targetSize");
-    p.pixelSpace = loc("u_pixelSpace");
-    p.softDot = loc("u_softDot");
-    p.color0 = loc("u_color0");
-    p.color1 = loc("u_color1");
-    p.ratioWH = loc("u_ratioWH");
-    p.offset = loc("u_offset");
-    p.opacity = loc("u_opacity");
-    p.specular = loc("u_specular");
-  }
-
+  const bool allOk = BuildPrograms(m->es, m->programs);
   glGenBuffers(1, &m->instanceVbo);
-  glGenVertexArrays(1, &m->dynamicVao);
-  glGenBuffers(1, &m->dynamicVbo);
-  glBindVertexArray(m->dynamicVao);
-  glBindBuffer(GL_ARRAY_BUFFER, m->dynamicVbo);
-  const GLsizei ds = sizeof(DynamicVertex);
-  Attrib(0, 3, ds, offsetof(DynamicVertex, pos));
-  Attrib(2, 2, ds, offsetof(DynamicVertex, uv));
-  Attrib(3, 4, ds, offsetof(DynamicVertex, color));
+  MakeDynamicVertexArray(m->dynamicVao, m->dynamicVbo);
   glGenVertexArrays(1, &m->emptyVao);
   glBindVertexArray(0);
-
-  const uint8_t white[4] = {255, 255, 255, 255};
-  glGenTextures(1, &m->whiteTex);
-  glBindTexture(GL_TEXTURE_2D, m->whiteTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  m->whiteTex = MakeWhiteTexture();
   m->ok = allOk;
 }
 
