@@ -30,6 +30,22 @@ bool InScene(const T* c, const Scene* scene) {
   return c->GetScene() == scene;
 }
 
+// The scene's main light into the frame, or a default one.
+void SetLight(FrameParams& frame, const Scene* scene) {
+  if (DirectionalLight* light = DirectionalLight::Main(); light && InScene(light, scene)) {
+    const Color& c = light->LightColor();
+    frame.toLight = -light->Direction();
+    frame.lightColor = Vec3(c.r, c.g, c.b) * light->Intensity();
+    frame.ambient = Vec3(light->Ambient().r, light->Ambient().g, light->Ambient().b);
+    frame.rim = light->Rim();
+  } else {
+    // No light in the scene: a soft sun from above, in front and to the side.
+    frame.toLight = glm::normalize(Vec3(0.4f, 0.8f, -0.45f));
+    frame.lightColor = Vec3(0.62f);
+    frame.ambient = Vec3(0.42f);
+  }
+}
+
 }  // namespace
 
 RenderSystem::RenderSystem(RenderDevice& device) : m_device(device) {
@@ -78,18 +94,7 @@ void RenderSystem::Render() {
     viewDir = -Vec3(view[0][2], view[1][2], view[2][2]);
   }
   frame.cameraPos = eye;
-  if (DirectionalLight* light = DirectionalLight::Main(); light && InScene(light, scene)) {
-    const Color& c = light->LightColor();
-    frame.toLight = -light->Direction();
-    frame.lightColor = Vec3(c.r, c.g, c.b) * light->Intensity();
-    frame.ambient = Vec3(light->Ambient().r, light->Ambient().g, light->Ambient().b);
-    frame.rim = light->Rim();
-  } else {
-    // No light in the scene: a soft sun from above, in front and to the side.
-    frame.toLight = glm::normalize(Vec3(0.4f, 0.8f, -0.45f));
-    frame.lightColor = Vec3(0.62f);
-    frame.ambient = Vec3(0.42f);
-  }
+  SetLight(frame, scene);
   m_device.SetFrameParams(frame);
 
   if (Background* bg = Background::Main(); bg && InScene(bg, scene)) bg->Draw(m_device);
