@@ -179,6 +179,7 @@ bool App::StartUp(std::string& error) {
   m_engine = std::make_unique<EngineRuntime>();
   if (!m_engine->Start(m_options, m_contentDir, *m_scene, *m_loop, error)) return false;
   m_harness->GetHooks().press = [this](bool down) { m_engine->GetInput().InjectPress(down); };
+  m_harness->GetHooks().touch = [this](bool down, float x, float y) { m_engine->GetInput().InjectPointer(x, y, down); };
   if (!SetUpRemoteConfig(error)) return false;
   m_services = std::make_unique<GameServices>(GameServices::Deps{
       m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});

@@ -107,7 +107,8 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
   m_ui->SetScreenSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
 
   // A press with a position goes through the UI's hit test first: a button takes it, anything
-  // else is the play area. The space bar and the harness's press have no position.
+  // else is the play area. The space bar and the harness's press have no position: they press
+  // an open point of the play area, or nothing while the game is covered.
   m_ui->SetPlayAreaHandler([this](const eng::UIPointerEvent& e) {
     if (e.phase != eng::UIPointerPhase::Down && e.phase != eng::UIPointerPhase::Up) return;
     if (m_playArea) m_playArea(e.phase == eng::UIPointerPhase::Down);
@@ -116,7 +117,7 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
     if (e.type == eng::PressEvent::Type::Move) return;
     const bool down = e.type == eng::PressEvent::Type::Down;
     if (!e.hasPosition) {
-      if (m_playArea) m_playArea(down);
+      m_positionless.Route(*m_ui, down);
     } else if (down) {
       m_ui->PointerDown(e.position.x, e.position.y);
     } else {

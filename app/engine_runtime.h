@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "app/positionless_press.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/main_loop.h"
@@ -56,6 +57,7 @@ class EngineRuntime {
   std::unique_ptr<eng::PhysicsWorld> m_physics;
   std::unique_ptr<eng::UISystem> m_ui;
   std::function<void(bool)> m_playArea;
+  PositionlessPress m_positionless;
   int m_inputListener = -1;
 };
 

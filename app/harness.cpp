@@ -35,6 +35,10 @@ void Harness::Apply(const ScriptAction& a) {
     case K::Autoplay:
       if (m_hooks.autoplay) m_hooks.autoplay(a.flag);
       break;
+    case K::Touch:
+      if (a.flag) m_touchX = a.x, m_touchY = a.y;
+      if (m_hooks.touch) m_hooks.touch(a.flag, m_touchX, m_touchY);
+      break;
     case K::Quit:
       m_quit = a.flag;
       break;

@@ -18,6 +18,8 @@ class Harness : public eng::System {
  public:
   struct Hooks {
     std::function<void(bool pressed)> press;
+    // A finger down at a screen point (pixels, top left origin) or lifted where it went down.
+    std::function<void(bool down, float x, float y)> touch;
     // True when the button bound to target ("Class.handler") is shown and clickable; then click it.
     std::function<bool(const std::string& target, const std::optional<nlohmann::json>& arg)> click;
     std::function<void(const std::string& spec)> ads;
@@ -39,6 +41,7 @@ class Harness : public eng::System {
   size_t m_next = 0;
   Hooks m_hooks;
   bool m_quit = false;
+  float m_touchX = 0, m_touchY = 0;  // where the scripted finger went down
 };
 
 }  // namespace qp

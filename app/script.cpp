@@ -25,6 +25,7 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
       a.arg = v;
       continue;
     }
+    if (k == "x" || k == "y") continue;  // read with "touch"
     ++actions;
     if (k == "press" || k == "network" || k == "autoplay" || k == "quit") {
       if (!v.is_boolean()) { why = "\"" + k + "\" must be true or false"; return false; }
@@ -32,6 +33,8 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
       a.kind = k == "press" ? ScriptAction::Kind::Press
              : k == "network" ? ScriptAction::Kind::Network
              : k == "autoplay" ? ScriptAction::Kind::Autoplay : ScriptAction::Kind::Quit;
+    } else if (k == "touch") {
+      if (!ParseTouch(j, a, why)) return false;
     } else if (k == "click") {
       if (!v.is_string() || v.get<std::string>().find('.') == std::string::npos) { why = "\"click\" must be \"Class.handler\""; return false; }
       a.kind = ScriptAction::Kind::Click;
@@ -51,6 +54,7 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
   }
   if (actions != 1) { why = "needs exactly one action besides \"at\""; return false; }
   if (a.arg && a.kind != ScriptAction::Kind::Click) { why = "\"arg\" belongs to a click"; return false; }
+  if ((j.contains("x") || j.contains("y")) && a.kind != ScriptAction::Kind::Touch) { why = "\"x\" and \"y\" belong to a touch"; return false; }
   return true;
 }
 

@@ -10,14 +10,18 @@
 namespace qp {
 
 struct ScriptAction {
-  enum class Kind { Press, Click, Ads, Clock, Network, Autoplay, Quit } kind;
+  enum class Kind { Press, Click, Ads, Clock, Network, Autoplay, Quit, Touch } kind;
   double at = 0;
   bool flag = false;             // press, network, autoplay
   std::string text;              // click target, ads spec
   std::optional<nlohmann::json> arg;  // click argument (int or bool)
   double seconds = 0;            // clock shift
+  float x = 0, y = 0;            // touch point, screen pixels from the top left
   int line = 0;
 };
+
+// The "touch" action (script_touch.cpp): "x" and "y" belong to a finger going down.
+bool ParseTouch(const nlohmann::json& j, ScriptAction& a, std::string& why);
 
 bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::string& error);
 bool ReadScript(const std::string& path, std::vector<ScriptAction>& out, std::string& error);

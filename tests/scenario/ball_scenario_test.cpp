@@ -4,6 +4,7 @@
 // and opens the bonus stage with it; the built-in player wins level 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,8 @@ RunResult RunSeeded(const HarnessRun& h, double seconds, const std::string& scri
   std::vector<std::string> args = {"--seed", kSeed, "--seconds", std::to_string(seconds), "--now", "2025-03-01T10:00:00",
                                    "--script", h.WriteFile("script.jsonl", script)};
   args.insert(args.end(), extra.begin(), extra.end());
+  // The player has answered the terms popup: until then no press reaches the game.
+  if (std::find(args.begin(), args.end(), "--preset") == args.end()) args.insert(args.end(), {"--preset", h.TermsAnswered()});
   return h.Run(args);
 }
 
@@ -177,7 +180,7 @@ TEST(BallScenario, FireStartsOnTheRingOfTheChargeRuleAndBurnsTwoSeconds) {
   HarnessRun h;
   const int level = 29;  // a looped level: 102 rings
   WallFree(h, level);
-  h.WriteFile("preset.json", "{\"curr_level\": " + std::to_string(level) + "}");
+  h.WriteFile("preset.json", "{\"cons\": 1, \"curr_level\": " + std::to_string(level) + "}");
   RunResult r = RunSeeded(h, 12, Script({{1.0, true}, {11.0, false}}),
                           {"--remote", h.DataDir() + "/remote.json", "--preset", h.DataDir() + "/preset.json"});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -224,7 +227,7 @@ TEST(BallScenario, LandingOnTheFinishWithoutGlassWinsOnce) {
 TEST(BallScenario, WithGlassTheFinishOpensTheBonusStageAndTouchesNoLongerDriveTheBall) {
   HarnessRun h;
   WallFree(h, 2);
-  h.WriteFile("preset.json", "{\"curr_level\": 2}");
+  h.WriteFile("preset.json", "{\"cons\": 1, \"curr_level\": 2}");
   RunResult r = RunSeeded(h, 8, Script({{1.0, true}, {4.5, false}, {5.0, true}, {5.5, false}, {6.0, true}}),
                           {"--remote", h.DataDir() + "/remote.json", "--preset", h.DataDir() + "/preset.json"});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;

@@ -89,7 +89,7 @@ double FirstGameCall(const qptest::RunResult& r, const std::string& call) {
 
 qptest::RunResult RunBonus(const qptest::HarnessRun& h, int held, int seed, int seconds) {
   const std::string preset =
-      h.WriteFile("preset.json", "{\"curr_level\": 2, \"cupp_balls\": " + std::to_string(held) + "}");
+      h.WriteFile("preset.json", "{\"cons\": 1, \"curr_level\": 2, \"cupp_balls\": " + std::to_string(held) + "}");
   return h.Run({"--preset", preset, "--autoplay", "--seed", std::to_string(seed), "--seconds", std::to_string(seconds)});
 }
 
@@ -124,7 +124,7 @@ TEST(BonusScenario, CupNotFullEndsTheLevelHalfASecondAfterTheLastBall) {
 // the run. The level ends through the gift box, the new skin is stored and unlocked.
 TEST(BonusScenario, DiggingThroughRaisesTheDiggingLevelOnceAndTheGiftSelectsASkin) {
   qptest::HarnessRun h;
-  const auto r = RunBonus(h, 9, 1, 160);
+  const auto r = RunBonus(h, 9, 3, 160);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto digg = Writes(r, "curr_digg");
   ASSERT_EQ(Values(digg), (std::vector<int>{1})) << "one level up";

@@ -17,7 +17,7 @@ int Attempt(const nlohmann::ordered_json& e) { return e["params"]["attempt"].get
 TEST(GameScenario, FirstStartCarriesAttemptOneAndItsEndAttemptTwo) {
   HarnessRun h;
   // Hold from the start: the ball smashes down until a wall ends the run (or the finish does).
-  auto r = h.Run({"--seconds", "25", "--seed", "1", "--script",
+  auto r = h.Run({"--seconds", "25", "--seed", "1", "--preset", h.TermsAnswered(), "--script",
                   h.WriteFile("s.jsonl", "{\"at\":0.5,\"press\":true}\n")});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   auto starts = r.Events("analytics", "name", "LEVEL_START");
@@ -34,7 +34,7 @@ TEST(GameScenario, FirstStartCarriesAttemptOneAndItsEndAttemptTwo) {
 
 TEST(GameScenario, BreakPitchRisesWithFastSmashingAndNeverDropsBelowOne) {
   HarnessRun h;
-  auto r = h.Run({"--seconds", "25", "--seed", "1", "--script",
+  auto r = h.Run({"--seconds", "25", "--seed", "1", "--preset", h.TermsAnswered(), "--script",
                   h.WriteFile("s.jsonl", "{\"at\":0.5,\"press\":true}\n")});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   auto bricks = r.Events("sound", "id", "brick");

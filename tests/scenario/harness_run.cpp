@@ -71,6 +71,12 @@ std::string HarnessRun::WriteFile(const std::string& name, const std::string& te
   return path;
 }
 
+std::string HarnessRun::TermsAnswered(const std::string& presetJson) const {
+  nlohmann::ordered_json preset = nlohmann::ordered_json::parse(presetJson);
+  preset["cons"] = 1;
+  return WriteFile("answered.json", preset.dump());
+}
+
 RunResult HarnessRun::Run(const std::vector<std::string>& args) const { return Run(args, Launch{}); }
 
 RunResult HarnessRun::Run(const std::vector<std::string>& args, const Launch& launch) const {

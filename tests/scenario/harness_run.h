@@ -27,6 +27,9 @@ class HarnessRun {
   const std::string& DataDir() const { return m_dataDir; }
   // Writes a file into the run's folder and returns its path.
   std::string WriteFile(const std::string& name, const std::string& text) const;
+  // Writes a preset whose player has answered the terms popup (a later launch), with the keys
+  // of presetJson (a JSON object) besides, and returns its path: presses then reach the game.
+  std::string TermsAnswered(const std::string& presetJson = "{}") const;
   // Runs quarrypop --headless --data-dir <folder> --trace <file> <args...>.
   RunResult Run(const std::vector<std::string>& args) const;
 

@@ -28,7 +28,8 @@ class HeldDropScenario : public ::testing::TestWithParam<int> {};
 TEST_P(HeldDropScenario, EndsInACrashOrTheFinish) {
   HarnessRun h;
   const std::string script = h.WriteFile("script.jsonl", "{\"at\":" + std::to_string(kPress) + ",\"press\":true}\n");
-  RunResult r = h.Run({"--seed", std::to_string(GetParam()), "--seconds", std::to_string(kSeconds), "--script", script});
+  RunResult r = h.Run({"--seed", std::to_string(GetParam()), "--seconds", std::to_string(kSeconds), "--preset",
+                       h.TermsAnswered(), "--script", script});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto bricks = r.Events("game", "call", "onBrickCrash");
   ASSERT_FALSE(bricks.empty()) << "the held ball smashed nothing";

@@ -131,7 +131,7 @@ TEST(RemoteValuesUrl, ABadSocialAddressIsNeverOpened) {
     // win screen stays for more than a second.
     const std::string script = h.WriteFile("script.jsonl", "{\"at\":8.4,\"click\":\"wndGameWin.onClickInstagram\"}\n");
     const auto r = h.Run({"--autoplay", "--seed", "1", "--seconds", "10", "--preset",
-                          h.WriteFile("preset.json", "{\"curr_level\": 6}"), "--remote",
+                          h.WriteFile("preset.json", "{\"cons\": 1, \"curr_level\": 6}"), "--remote",
                           h.WriteFile("remote.json", remote.dump()), "--script", script});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     const auto urls = r.Events("url");
