@@ -107,6 +107,9 @@ void BallMover::GlideTo(const eng::Vec3& p, float seconds) {
 }
 
 void BallMover::MoveUp(bool move) {
+  // A dead or freely falling ball is not driven: a press would send the debris on down to the
+  // next wall, and that wall would kill it again.
+  if (m_kill) return;
   m_pressed = move;
   m_stopped = false;
   if (m_moveUp == move) return;
@@ -127,6 +130,8 @@ void BallMover::MoveUp(bool move) {
 }
 
 void BallMover::BallWall() {
+  // Two wall parts met in one physics step: the first contact has decided already.
+  if (m_kill) return;
   SetBodyVelocity(eng::Vec3(0));
   const eng::Vec3 p = BounceBase();
   m_minPos = p;
@@ -144,6 +149,7 @@ void BallMover::BallWall() {
 }
 
 void BallMover::Kill() {
+  if (m_kill) return;  // a dead ball dies once
   m_kill = true;
   if (m_onCrash) m_onCrash();
   if (Ball* ball = GetBall()) ball->Kill();

@@ -70,6 +70,7 @@ void Cupp::ShowCount() {
 
 void Cupp::Reset() {
   m_touchTime = 0;
+  m_pourStarted = false;
   m_finishCalled = false;
   m_pressed = false;
   // The rise after the last pour must not carry the cup off again.
@@ -163,6 +164,10 @@ void Cupp::onCheckFinish() {
 
 void Cupp::Touch(bool pressed) {
   if (!pressed) return;
+  // Only a settled, full cup pours, and once: a cup that ended its stage unfilled keeps its
+  // balls for the next bonus stage, and a poured one has nothing left to give.
+  if (!m_finishCalled || m_pourStarted || !IsCapFull()) return;
+  m_pourStarted = true;
   m_pressed = true;
   if (!IsInvoking("DropBalls")) Invoke("DropBalls", 0.2f, [this] { DropBalls(); });
   if (eng::Collider* c = OwnCollider()) c->SetEnabled(false);

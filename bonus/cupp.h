@@ -46,6 +46,7 @@ class Cupp : public eng::Component {
   std::vector<eng::Ref<eng::Object>> m_triggeredBefore;
   bool m_finishCalled = false;
   bool m_pressed = false;
+  bool m_pourStarted = false;  // Touch began the pour of this stage
   eng::Vec3 m_initPos{0};
   eng::Vec3 m_initPosStack{0};
   float m_touchTime = 0;

@@ -87,7 +87,7 @@ void Game::Restart() {
   m_cupp = nullptr;
   m_pitch = 0;  // the next fixed step lifts it to 1.0
   m_localScore = m_numKilled = m_numContinue = 0;
-  m_finished = m_finishedFirst = false;
+  m_finished = m_finishedFirst = m_crashed = false;
   m_startTime = RunTime();
 
   if (BallMover* mover = m_ballMover.Get()) {
@@ -130,6 +130,7 @@ void Game::Restart() {
 
 void Game::Continue() {
   m_numContinue += 1;
+  m_crashed = false;
   if (BallMover* mover = m_ballMover.Get())
     mover->Reset(m_roadBuilder ? m_roadBuilder->TopFigurePos() : eng::Vec3(0));
   if (Ball* ball = m_ball.Get()) ball->Reset();
@@ -164,6 +165,8 @@ void Game::onBrickCrash() {
 }
 
 void Game::onCrash() {
+  if (m_crashed) return;  // one death, one game over
+  m_crashed = true;
   Stats& stats = Stats::Instance();
   SoundsMan::Play("game_over");
   Vibro::Heavy();

@@ -69,6 +69,7 @@ class Game : public RunControl {
  private:
   void TraceCall(const char* call) const;
   bool m_subscribed = false;
+  bool m_crashed = false;  // this death was handled; Restart and Continue bring the ball back
   static inline Game* _instance = nullptr;
 };
 

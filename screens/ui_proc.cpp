@@ -88,11 +88,13 @@ void UIProc::ShowMainMenu(bool show) {
 }
 
 void UIProc::ShowGameOver(bool canContinue, int scores) {
+  _resultLeft = false;
   m_gameUI->HideScore();
   m_wndGameOver->Show(canContinue, scores);
 }
 
 void UIProc::ShowWin(int level, int scores) {
+  _resultLeft = false;
   m_gameUI->HideTop(true);
   m_wndGameWin->Show(level, scores);
 }
@@ -149,13 +151,20 @@ void UIProc::continueReward(int) {
 }
 
 void UIProc::onClickNext(bool doubleScore) {
-  if (doubleScore)
+  if (_resultLeft) return;
+  if (doubleScore) {
     ADs::ShowRewardedVideo([this](int v) { x2Reward(v); });
-  else
-    onShowInterstitialProc([this] { nextContinuation(); });
+    return;
+  }
+  _resultLeft = true;
+  onShowInterstitialProc([this] { nextContinuation(); });
 }
 
 void UIProc::x2Reward(int) {
+  // The doubled score leaves the win screen by itself in 2 s; a tap on "next" meanwhile would
+  // raise the level a second time.
+  if (_resultLeft) return;
+  _resultLeft = true;
   YaMetrica::SendEvent("video_ads_watch", "ad_type", "rewarded", "placement", "x2_coins");
   Analytics::SendEvent("REWARDED_OK", "day", Stats::Instance().DaysFromStart(), "placement", "x2_coins");
   m_wndGameOver->Show(false);
@@ -170,6 +179,8 @@ void UIProc::nextContinuation() {
 }
 
 void UIProc::onClickRestart() {
+  if (_resultLeft) return;
+  _resultLeft = true;
   onShowInterstitialProc([this] { restartContinuation(); });
 }
 

@@ -112,6 +112,10 @@ class UIProc : public eng::Component {
   void restartContinuation();
 
   int _lastRestartLevel = -1;
+  // The player has left the shown result screen (next, restart, or the doubled score paid): a
+  // second tap before the next result screen, also one in the same frame while an interstitial
+  // is coming up, must not run its continuation again.
+  bool _resultLeft = false;
   bool _enabledOnce = false;
   static inline UIProc* _instance = nullptr;
 };

@@ -189,12 +189,50 @@ TEST_F(CuppTest, DisagreeingCountIsMendedAndTheStageStillEnds) {
   ASSERT_TRUE(RunUntil([&] { return !finishes.empty(); }, 11.0)) << "the stage must end";
 }
 
+// A touch pours only a settled, full cup, once per stage. Any other touch (the player pressing
+// on the win screen after an unfilled stage, or before the count settled) keeps every ball.
+struct TouchCase {
+  const char* name;
+  int held, arriving;
+  bool settle, pours;
+};
+class CuppTouch : public CuppTest, public testing::WithParamInterface<TouchCase> {};
+
+TEST_P(CuppTouch, OnlyASettledFullCupPours) {
+  const TouchCase c = GetParam();
+  S().cupBalls(c.held);
+  Build();
+  stage.cupp->SetWaitBalls(c.arriving);
+  Arrive(c.arriving);
+  if (c.settle) Seconds(0.6);
+  const int before = S().cupBalls();
+  stage.cupp->Touch(true);
+  stage.cupp->Touch(false);
+  Seconds(1.5);
+  if (!c.pours) {
+    EXPECT_EQ(S().cupBalls(), before) << c.name;
+    EXPECT_TRUE(stage.cupp->GetObject()->GetComponent<eng::Collider>()->Enabled()) << c.name;
+    return;
+  }
+  EXPECT_EQ(S().cupBalls(), 0) << c.name;
+  // The stage is over for the cup: another touch finds nothing to start.
+  stage.cupp->Touch(true);
+  EXPECT_FALSE(stage.cupp->IsInvoking("DropBalls")) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, CuppTouch,
+                         testing::Values(TouchCase{"full and settled", 9, 1, true, true},
+                                         TouchCase{"settled, not full (the win screen)", 2, 1, true, false},
+                                         TouchCase{"full, count not settled", 9, 1, false, false}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
 TEST_F(CuppTest, ResetCancelsEveryPendingStepAndPutsCupAndStackBack) {
   S().cupBalls(9);
   Build();
   stage.cupp->SetWaitBalls(2);
   Arrive(1);  // "cuppBounce" and "onCheckFinish" pending
-  stage.cupp->Touch(true);  // "DropBalls" pending, the pour running
+  stage.cupp->Touch(true);  // not settled yet: nothing to pour
+  EXPECT_FALSE(stage.cupp->IsInvoking("DropBalls"));
   Seconds(0.1);
   // As the tower builder does it at a level start.
   stage.funnelObject->GetComponent<qp::TowerFunnel>()->Reset();

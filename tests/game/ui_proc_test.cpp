@@ -160,6 +160,50 @@ TEST_F(UIProcTest, X2AdvancesTheLevelTwoSecondsAfterTheRewardWithoutAnInterstiti
   EXPECT_EQ(FindEvent("Analytics", "REWARDED_OK")->params, qp::Params({{"day", 0}, {"placement", std::string("x2_coins")}}));
 }
 
+// A double tap reaches the handlers twice in one frame, before the interstitial the first tap
+// asked for is on screen; each way off a result screen runs its continuation once.
+struct DoubleTapCase {
+  const char* name;
+  bool win;          // the win screen (next) or the game-over screen (restart)
+  bool x2First;      // the doubled score was paid before "next"
+  int levelAfter, starts;
+};
+class UIProcDoubleTap : public UIProcTest, public testing::WithParamInterface<DoubleTapCase> {};
+
+TEST_P(UIProcDoubleTap, TheContinuationRunsOnce) {
+  const DoubleTapCase c = GetParam();
+  store.Set("ad_counter", 5);  // an interstitial opportunity
+  Launch();
+  s.ui->ShowMainMenu(false);
+  if (c.win) {
+    s.ui->ShowWin(1, 20);
+    if (c.x2First) {
+      s.ui->onClickNext(true);
+      WatchAd();
+    }
+    s.ui->onClickNext(false);
+    s.ui->onClickNext(false);
+  } else {
+    s.ui->ShowGameOver(false, 20);
+    s.ui->onClickRestart();
+    s.ui->onClickSmartRestart();
+  }
+  Run(4);
+  EXPECT_EQ(St().level(), c.levelAfter) << c.name;
+  EXPECT_EQ(LevelStarts(), c.starts) << c.name;
+  // The next result screen takes taps again.
+  s.ui->ShowGameOver(false, 0);
+  s.ui->onClickRestart();
+  Run(4);
+  EXPECT_EQ(LevelStarts(), c.starts + 1) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Taps, UIProcDoubleTap,
+                         testing::Values(DoubleTapCase{"next twice", true, false, 2, 1},
+                                         DoubleTapCase{"next after the paid x2", true, true, 2, 1},
+                                         DoubleTapCase{"restart twice", false, false, 1, 1}),
+                         [](const auto& info) { return std::to_string(info.index); });
+
 TEST_F(UIProcTest, X2WithoutAVideoLeavesTheWinScreen) {
   adStates = "rewarded=none";
   Launch();
