@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "base/analytics_trace.h"
 #include "base/core_config.h"
+#include "base/game_analytics.h"
 
 namespace qp {
 
@@ -17,6 +18,7 @@ void Analytics::SendEvent(const std::string& eventName, const Params& parameters
 void Analytics::Initialize() {
   _isInitialized = true;
   InitAppsflyer();
+  GameAnalytics::DeliverWaiting();
 }
 
 void Analytics::InitAppsflyer() {
@@ -39,6 +41,7 @@ StrParams Analytics::ToStrStr(const Params& parameters) {
 void Analytics::Reset() {
   _isInitialized = false;
   s_attribution = nullptr;
+  GameAnalytics::DropWaiting();
 }
 
 }  // namespace qp

@@ -233,6 +233,8 @@ TEST_F(AnalyticsTest, PurchaseIsDroppedBeforeReadyAndTypedAfter) {
 }
 
 TEST_F(AnalyticsTest, LevelMilestonesGoOnlyForTheListedLevels) {
+  qp::Analytics::Initialize();  // consent settled
+  attribution.calls.clear();
   for (int level : {1, 9, 10, 11, 20, 600, 700, 0, -10}) qp::GameAnalytics::SendLevelStartCounter(level);
   EXPECT_EQ(attribution.calls, (std::vector<std::string>{"event level_10_start level=10", "event level_20_start level=20",
                                                          "event level_600_start level=600"}));
@@ -242,6 +244,24 @@ TEST_F(AnalyticsTest, LevelMilestonesGoOnlyForTheListedLevels) {
   attribution.calls.clear();
   for (int level : qp::GameAnalytics::kMilestoneLevels) qp::GameAnalytics::SendLevelStartCounter(level);
   EXPECT_EQ(attribution.calls.size(), 14u);
+}
+
+// A level started while the consent form is up (a first start on a stored level 10) reaches
+// neither the attribution client nor the trace until the consent step completes; then the
+// waiting milestones go, in order, after the service's start.
+TEST_F(AnalyticsTest, MilestonesWaitForConsentAndGoInOrderAtTheStart) {
+  qp::GameAnalytics::SendLevelStartCounter(10);
+  qp::GameAnalytics::SendLevelStartCounter(11);
+  qp::GameAnalytics::SendLevelStartCounter(20);
+  EXPECT_TRUE(attribution.calls.empty());
+  EXPECT_TRUE(Traced("GameAnalytics").empty());
+  qp::Analytics::Initialize();
+  ASSERT_EQ(attribution.calls.size(), 5u);
+  EXPECT_EQ(attribution.calls[3], "event level_10_start level=10") << "after init, start and adrevenue";
+  EXPECT_EQ(attribution.calls[4], "event level_20_start level=20");
+  EXPECT_EQ(Traced("GameAnalytics").size(), 2u);
+  qp::Analytics::Initialize();
+  EXPECT_EQ(Traced("GameAnalytics").size(), 2u) << "delivered once";
 }
 
 TEST_F(AnalyticsTest, AnalyticsOnlyEventsReachNoService) {
