@@ -36,7 +36,7 @@ void NetworkStatusProvider::CheckConnection(Done done) {
     });
     return;
   }
-  m_http->Head(m_probeUrl, kTimeoutSeconds,
+  m_http->Head(m_probeUrl, m_timeout,
                [this, alive = std::weak_ptr<char>(m_alive), done = std::move(done)](int status) {
                  if (!alive.expired()) Finish(StatusFromHttp(status), done);
                });

@@ -1,5 +1,6 @@
 // Connectivity check before any consent-form request: one HTTP HEAD request to the probe page
-// (build setting "probe_url") with a 5 s timeout, on the HTTP client's worker thread. Only a
+// (build setting "probe_url") with a timeout (setting "probe_timeout_seconds", 5 s unless
+// set), on the HTTP client's worker thread. Only a
 // 2xx answer counts as connected; a redirect (never followed), an error status, a failed
 // connection or a timeout count as not connected. The harness decides instead through a forced
 // answer. Owned by UserConsentManager; the answer runs on the main loop.
@@ -30,6 +31,9 @@ class NetworkStatusProvider {
 
   void SetHttp(eng::Http* http) { m_http = http; }
   void SetProbeUrl(std::string url) { m_probeUrl = std::move(url); }
+  // Seconds the probe may take; zero or less keeps the default.
+  void SetTimeout(double seconds) { m_timeout = seconds > 0 ? seconds : kTimeoutSeconds; }
+  double Timeout() const { return m_timeout; }
   // Answers every later check with this instead of asking the network (empty: ask again).
   void SetForcedAnswer(std::optional<bool> connected) { m_forced = connected; }
 
@@ -45,6 +49,7 @@ class NetworkStatusProvider {
 
   eng::Http* m_http = nullptr;
   std::string m_probeUrl;
+  double m_timeout = kTimeoutSeconds;
   std::optional<bool> m_forced;
   InternetConnectionStatus m_status = InternetConnectionStatus::Unknown;
   // Answers still on their way to the main loop are dropped once the provider is gone.

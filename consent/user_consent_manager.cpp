@@ -67,6 +67,7 @@ std::string UserConsentManager::MissingSettingsMessage() {
 UserConsentManager::UserConsentManager(Setup setup) : m_setup(std::move(setup)) {
   _networkStatusProvider.SetHttp(m_setup.http);
   _networkStatusProvider.SetProbeUrl(m_setup.probeUrl);
+  _networkStatusProvider.SetTimeout(m_setup.probeTimeoutSeconds);
   Info("CMP flow is enabled in settings.");
 
   std::string error;

@@ -30,6 +30,7 @@ class UserConsentManager {
     ConsentFormService* form = nullptr;
     eng::Http* http = nullptr;
     std::string probeUrl;
+    double probeTimeoutSeconds = NetworkStatusProvider::kTimeoutSeconds;
     eng::Object* popupTemplate = nullptr;  // carries a GDPRWindowController
     eng::Object* popupParent = nullptr;    // where popups are shown
     // The device locale as "language-country" (empty when unknown).

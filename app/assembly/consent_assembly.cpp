@@ -182,6 +182,8 @@ bool AssembleConsent(SceneContext& ctx, Screens& screens, std::string& error) {
   setup.form = g_form.get();
   setup.http = g_probeHttp.get();
   setup.probeUrl = probeUrl;
+  if (ctx.settings)
+    setup.probeTimeoutSeconds = ctx.settings->GetInt("probe_timeout_seconds", int(NetworkStatusProvider::kTimeoutSeconds));
   setup.popupTemplate = BuildGdprPopupTemplate(scene);
   setup.popupParent = popups;
   setup.deviceLocale = [] { return DeviceConsentLocale(eng::DeviceInfo::Instance()); };

@@ -1,8 +1,8 @@
 // The persisted key/value store of the player's progress: one SQLite file in the data folder.
 // The app opens one instance at start-up and keeps it until exit; the game reaches it through
-// its progress class. Every Set/Delete is a committed transaction before it returns, so a killed
-// process loses nothing (an OS crash or power cut may lose the last few: the log is synced at
-// checkpoints, not per write); a damaged file is moved aside and a fresh store starts instead.
+// its progress class. Every Set/Delete is a committed transaction, its log synced to the disk
+// (synchronous FULL), before it returns: neither a killed process nor a power cut loses a
+// write that returned. A damaged file is moved aside and a fresh store starts instead.
 // Main thread only.
 #pragma once
 #include <cstdint>

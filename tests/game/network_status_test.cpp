@@ -79,6 +79,20 @@ TEST(NetworkStatusTest, NoServerNoAddressAndTheForcedAnswer) {
   EXPECT_EQ(server.RequestCount(), 1);
 }
 
+// A probe page that never answers is "not connected" once the configured timeout is over (the
+// helper waits 4 s, shorter than the 5 s default, so only the configured 0.3 s can answer).
+TEST(NetworkStatusTest, ASilentProbePageTimesOutAfterTheConfiguredSeconds) {
+  LoopbackServer server;
+  server.SetReply(LoopbackServer::Silent());
+  eng::Http http;
+  NetworkStatusProvider provider(&http, server.Url("/generate_204"));
+  EXPECT_EQ(provider.Timeout(), NetworkStatusProvider::kTimeoutSeconds);
+  provider.SetTimeout(0.3);
+  EXPECT_EQ(Check(provider), InternetConnectionStatus::NotConnected);
+  provider.SetTimeout(0);
+  EXPECT_EQ(provider.Timeout(), NetworkStatusProvider::kTimeoutSeconds) << "no timeout is no setting";
+}
+
 TEST(NetworkStatusTest, AnswersForAProviderThatIsGoneAreDropped) {
   bool called = false;
   {
