@@ -70,7 +70,7 @@ void Cupp::ShowCount() {
 
 void Cupp::Reset() {
   m_touchTime = 0;
-  m_pourStarted = false;
+  m_pourStarted = m_receiving = false;
   m_finishCalled = false;
   m_pressed = false;
   // The rise after the last pour must not carry the cup off again.
@@ -125,14 +125,18 @@ void Cupp::BallArrived(eng::Object* ball) {
   StoreBalls(StoredBalls() + 1);
   ShowCount();
   Invoke("cuppBounce", 0.3f, [this] { cuppBounce(); });
+  SoundsMan::PlayPitch("cup_in_ball", 0.5f + 0.1f * float(StoredBalls()), 0, 0);
+  // A ball of a stage that is over (it fell late, also after the next level began) stays in
+  // the cup, but settles nothing: only a split of this level's plate starts a stage.
+  if (!m_receiving) return;
   m_waitBalls -= 1;
   CancelInvoke("onCheckFinish");
   Invoke("onCheckFinish", m_waitBalls > 0 ? kSettleWaiting : kSettleLastBall, [this] { onCheckFinish(); });
-  SoundsMan::PlayPitch("cup_in_ball", 0.5f + 0.1f * float(StoredBalls()), 0, 0);
 }
 
 void Cupp::SetWaitBalls(int count) {
   m_waitBalls = count;
+  if (!m_finishCalled) m_receiving = true;
   // Arrivals re-arm it; without any (no ball made it, or none was made) the stage must still end.
   if (!m_finishCalled && !IsInvoking("onCheckFinish"))
     Invoke("onCheckFinish", kSettleWaiting, [this] { onCheckFinish(); });
@@ -152,6 +156,7 @@ void Cupp::cuppBounce() {
 void Cupp::onCheckFinish() {
   if (m_finishCalled) return;
   m_waitBalls = 0;
+  m_receiving = false;
   m_finishCalled = true;
   if (IsCapFull()) {
     SoundsMan::Play("cup_full", 0, 0);

@@ -47,6 +47,7 @@ class Cupp : public eng::Component {
   bool m_finishCalled = false;
   bool m_pressed = false;
   bool m_pourStarted = false;  // Touch began the pour of this stage
+  bool m_receiving = false;    // this level's split is on its way: arrivals settle the stage
   eng::Vec3 m_initPos{0};
   eng::Vec3 m_initPosStack{0};
   float m_touchTime = 0;

@@ -26,6 +26,7 @@ and prints, for each invariant, how many seeds broke it and the first seed that 
 it saw. Exit status 1 when any seed broke any invariant.
 
   tools/random_player.py --binary build/release/quarrypop                 # 20 seeds of 60 s
+  tools/random_player.py --binary ... --also 470,122                      # and the seeds that broke
   tools/random_player.py --binary build/release/quarrypop --seeds 500 -j 6  # the long run
   tools/random_player.py --binary ... --only 137 --keep /tmp/seed137      # one seed, files kept
 """
@@ -230,7 +231,7 @@ class Session:
             where = "run %d" % index
             self.check_run(events, where)
             self.check_exit(code, stderr, where)
-            self.check_store_kept(where)
+            self.check_store_kept(where, killed=code is None)
             if last:
                 self.check_liveness(events, live_from, length)
         self.check_record()
@@ -244,18 +245,26 @@ class Session:
                 self.fault("clean-exit", "%s logged: %s" % (where, line))
                 break
 
-    def check_store_kept(self, where):
+    def check_store_kept(self, where, killed):
         try:
             store = read_store(os.path.join(self.dir, "store.db"))
         except sqlite3.Error as e:
             self.fault("store", "%s: the store does not open: %s" % (where, e))
             return
+        differ = []
         for key, value in self.values.items():
             have = store.get(key)
             same = have == value or (isinstance(value, float) and isinstance(have, float) and abs(have - value) < 1e-4)
             if not same:
-                self.fault("store", "%s: %s is %r in the store, the trace wrote %r last" % (where, key, have, value))
-                return
+                differ.append((key, have, value))
+        # A kill may land between a write's commit and its trace line: one key may be a step
+        # ahead of the trace, and the store is what the next run starts from.
+        if killed and len(differ) <= 1:
+            for key, have, _ in differ:
+                self.values[key] = have
+            return
+        for key, have, value in differ[:1]:
+            self.fault("store", "%s: %s is %r in the store, the trace wrote %r last" % (where, key, have, value))
 
     def check_run(self, events, where):
         crashed = False
@@ -389,6 +398,7 @@ def main():
     ap.add_argument("--binary", default=os.environ.get("QP_BINARY", "build/release/quarrypop"))
     ap.add_argument("--seeds", type=int, default=20)
     ap.add_argument("--first-seed", type=int, default=1)
+    ap.add_argument("--also", default="", help="comma list of seeds played besides (the faults found before)")
     ap.add_argument("--seconds", type=float, default=60.0, help="game seconds per seed, over all its runs")
     ap.add_argument("-j", "--jobs", type=int, default=2)
     ap.add_argument("--only", type=int, help="play this one seed")
@@ -405,6 +415,7 @@ def main():
         return 1 if faults else 0
 
     seeds = list(range(opts.first_seed, opts.first_seed + opts.seeds))
+    seeds += [int(x) for x in opts.also.split(",") if x.strip() and int(x) not in seeds]
     print("random player: %d seeds of %.0f s on %s, %d at a time" % (len(seeds), opts.seconds, opts.binary, opts.jobs),
           flush=True)
     started = time.monotonic()

@@ -76,6 +76,8 @@ void FigurePart::OnCollisionEnter(const eng::Contact& contact) {
     EnteredBy(other, contact.point);
     return;
   }
+  // The ball died on another wall part in this same physics step: that contact has decided.
+  if (ball && ball->IsKilled()) return;
   Figure* ring = RingOf(GetObject());
   if (ring && ring->IsKilled()) return;
   if (ring) ring->ScaleEffect();

@@ -132,6 +132,28 @@ TEST(BallMoverWall, NoRingSmashedDiesAtOnce) {
   EXPECT_EQ(rig.crashes, 1);
 }
 
+// A press that meets two wall parts in one physics step, or presses after the death: the dead
+// ball is not reported again and is not driven on down to the next wall.
+TEST(BallMoverWall, ADeadBallDiesOnceAndIsNotDriven) {
+  BallRig rig;
+  rig.mover->MoveUp(true);
+  rig.RunFor(0.05);
+  rig.mover->BallWall();
+  rig.mover->BallWall();  // the second wall part of the same step
+  rig.mover->Kill();
+  EXPECT_EQ(rig.crashes, 1);
+  rig.mover->MoveUp(false);
+  rig.mover->MoveUp(true);
+  EXPECT_EQ(rig.mover->m_rigBody->Velocity(), eng::Vec3(0)) << "a press does not drive a dead ball";
+  rig.RunFor(0.5);
+  EXPECT_EQ(rig.crashes, 1);
+  rig.mover->Reset();
+  rig.mover->MoveUp(true);
+  rig.RunFor(0.05);
+  rig.mover->BallWall();
+  EXPECT_EQ(rig.crashes, 2) << "after a reset the ball lives again";
+}
+
 TEST(BallMoverWall, HoldingOnTheWallPastTheGraceKills) {
   BallRig rig(1.0f / 240.0f);
   rig.mover->MoveUp(true);

@@ -226,6 +226,29 @@ INSTANTIATE_TEST_SUITE_P(Stages, CuppTouch,
                                          TouchCase{"full, count not settled", 9, 1, false, false}),
                          [](const auto& info) { return std::to_string(info.index); });
 
+// A split ball that falls into the cup after its stage settled, even after the next level was
+// built (random player, seed 470: the late ball settled a stage of level 7 after five rings and
+// won it), is kept but settles nothing; the next split starts the next stage as usual.
+TEST_F(CuppTest, ALateBallOfAStageThatIsOverSettlesNothing) {
+  S().cupBalls(2);
+  Build();
+  stage.cupp->SetWaitBalls(2);
+  Arrive(1);
+  Seconds(5.1);
+  ASSERT_EQ(filled.size(), 1u);
+  Arrive(1);  // late, on the win screen
+  stage.funnelObject->GetComponent<qp::TowerFunnel>()->Reset();  // the next level's start
+  Arrive(1);  // later still, while the next level plays
+  Seconds(6);
+  EXPECT_EQ(filled.size(), 1u) << "no stage settles without its split";
+  EXPECT_EQ(S().cupBalls(), 5) << "the late balls are in the cup";
+  stage.cupp->SetWaitBalls(1);
+  Arrive(1);
+  Seconds(0.6);
+  ASSERT_EQ(filled.size(), 2u);
+  EXPECT_EQ(S().cupBalls(), 6);
+}
+
 TEST_F(CuppTest, ResetCancelsEveryPendingStepAndPutsCupAndStackBack) {
   S().cupBalls(9);
   Build();

@@ -247,6 +247,14 @@ TEST(Figure, WallHitWhileDrivenDownBumpsOnceAndReportsTheWall) {
   ring->m_killed = true;
   wall->OnCollisionEnter(ContactWith(ball));
   EXPECT_EQ(mover->wallHits, 3);
+
+  // A ball that died on another wall part of the same physics step is not reported again.
+  ring->m_killed = false;
+  ball->GetComponent<FakeBall>()->killed = true;
+  rig.RunFor(0.3);
+  wall->OnCollisionEnter(ContactWith(ball));
+  EXPECT_EQ(mover->wallHits, 3);
+  EXPECT_EQ(rig.sounds.size(), 2u);
 }
 
 TEST(Figure, ContactRulesByWhoTouches) {

@@ -47,6 +47,10 @@ TEST(HarnessTest, MalformedScriptLineIsNamedBeforeTheRun) {
       {"{\"at\":1.0,\"jump\":true}\n", "line 1"},
       {"{\"at\":1.0,\"press\":true,\"quit\":true}\n", "line 1"},
       {"{\"at\":1.0,\"click\":\"NoDot\"}\n", "line 1"},
+      {"{\"at\":1.0,\"touch\":true,\"x\":5}\n", "line 1"},
+      {"{\"at\":1.0,\"touch\":true,\"x\":5,\"y\":\"top\"}\n", "line 1"},
+      {"{\"at\":1.0,\"touch\":false,\"x\":5,\"y\":5}\n", "line 1"},
+      {"{\"at\":1.0,\"press\":true,\"x\":5,\"y\":5}\n", "line 1"},
   };
   for (auto& b : bad) {
     HarnessRun h;

@@ -99,6 +99,17 @@ TEST(SeamsScenario, ATouchOfThePlayAreaPlaysAndATouchOnAButtonTapsIt) {
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_FALSE(r.Events("game", "call", "onBrickCrash").empty());
   EXPECT_FALSE(ShownAt(r, "WndMainMenu", 1.1)) << "the first touch leaves the menu";
+
+  // The shop button of the main menu sits 300 px above the bottom, in the middle; it acts
+  // when the finger is lifted over it.
+  HarnessRun b;
+  const auto shop = b.Run({"--seed", "1", "--seconds", "2", "--preset", b.TermsAnswered(), "--script",
+                           b.WriteFile("s.jsonl", "{\"at\":1.0,\"touch\":true,\"x\":540,\"y\":1620}\n"
+                                                  "{\"at\":1.1,\"touch\":false}\n")});
+  ASSERT_EQ(shop.exitCode, 0) << shop.stderrText;
+  EXPECT_FALSE(ShownAt(shop, "wndShop", 1.05));
+  EXPECT_TRUE(ShownAt(shop, "wndShop", 1.2));
+  EXPECT_TRUE(shop.Events("game", "call", "onBrickCrash").empty()) << "a tap on a button does not play";
 }
 
 // A bonus stage that did not fill the cup ends on the win screen; presses there keep the
