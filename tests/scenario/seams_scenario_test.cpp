@@ -37,6 +37,12 @@ bool ShownAt(const RunResult& r, const std::string& screen, double t) {
   return shown;
 }
 
+// A run of level 1 (terms answered) with that seed and script.
+RunResult Answered(const HarnessRun& h, int seed, double seconds, const std::string& script) {
+  return h.Run({"--seed", std::to_string(seed), "--seconds", std::to_string(seconds), "--preset", h.TermsAnswered(),
+                "--script", h.WriteFile("s.jsonl", script)});
+}
+
 struct DeathCase {
   const char* name;
   int seed;
@@ -52,8 +58,7 @@ class DeathScenario : public testing::TestWithParam<DeathCase> {};
 TEST_P(DeathScenario, OneDeathIsOneGameOver) {
   const DeathCase& c = GetParam();
   HarnessRun h;
-  const auto r = h.Run({"--seed", std::to_string(c.seed), "--seconds", std::to_string(c.seconds), "--preset",
-                        h.TermsAnswered(), "--script", h.WriteFile("s.jsonl", c.script)});
+  const auto r = Answered(h, c.seed, c.seconds, c.script);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto crashes = r.Events("game", "call", "onCrash");
   ASSERT_EQ(crashes.size(), 1u) << c.name << ": the second at " << T(crashes.back());
@@ -75,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SeamsScenario, APressWithNoPositionDoesNotPlayUnderAScreen) {
   {
     HarnessRun h;
-    const auto r = h.Run({"--seed", "1", "--seconds", "5", "--preset", h.TermsAnswered(), "--script",
-                          h.WriteFile("s.jsonl", "{\"at\":1.0,\"click\":\"WndMainMenu.onClickShop\"}\n"
-                                                 "{\"at\":2.0,\"press\":true}\n{\"at\":4.0,\"press\":false}\n")});
+    const auto r = Answered(h, 1, 5,
+                            "{\"at\":1.0,\"click\":\"WndMainMenu.onClickShop\"}\n"
+                            "{\"at\":2.0,\"press\":true}\n{\"at\":4.0,\"press\":false}\n");
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     ASSERT_TRUE(ShownAt(r, "wndShop", 3.0));
     EXPECT_TRUE(r.Events("game", "call", "onBrickCrash").empty()) << "the level played under the shop";
@@ -93,9 +98,7 @@ TEST(SeamsScenario, APressWithNoPositionDoesNotPlayUnderAScreen) {
 // hit test like a finger.
 TEST(SeamsScenario, ATouchOfThePlayAreaPlaysAndATouchOnAButtonTapsIt) {
   HarnessRun h;
-  const auto r = h.Run({"--seed", "1", "--seconds", "4", "--preset", h.TermsAnswered(), "--script",
-                        h.WriteFile("s.jsonl", "{\"at\":1.0,\"touch\":true,\"x\":540,\"y\":960}\n"
-                                               "{\"at\":1.3,\"touch\":false}\n")});
+  const auto r = Answered(h, 1, 4, "{\"at\":1.0,\"touch\":true,\"x\":540,\"y\":960}\n{\"at\":1.3,\"touch\":false}\n");
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_FALSE(r.Events("game", "call", "onBrickCrash").empty());
   EXPECT_FALSE(ShownAt(r, "WndMainMenu", 1.1)) << "the first touch leaves the menu";
@@ -103,9 +106,8 @@ TEST(SeamsScenario, ATouchOfThePlayAreaPlaysAndATouchOnAButtonTapsIt) {
   // The shop button of the main menu sits 300 px above the bottom, in the middle; it acts
   // when the finger is lifted over it.
   HarnessRun b;
-  const auto shop = b.Run({"--seed", "1", "--seconds", "2", "--preset", b.TermsAnswered(), "--script",
-                           b.WriteFile("s.jsonl", "{\"at\":1.0,\"touch\":true,\"x\":540,\"y\":1620}\n"
-                                                  "{\"at\":1.1,\"touch\":false}\n")});
+  const auto shop =
+      Answered(b, 1, 2, "{\"at\":1.0,\"touch\":true,\"x\":540,\"y\":1620}\n{\"at\":1.1,\"touch\":false}\n");
   ASSERT_EQ(shop.exitCode, 0) << shop.stderrText;
   EXPECT_FALSE(ShownAt(shop, "wndShop", 1.05));
   EXPECT_TRUE(ShownAt(shop, "wndShop", 1.2));
