@@ -1,26 +1,23 @@
 #include "app/positionless_press.h"
 
+#include <vector>
+
 #include "engine/ui/ui_system.h"
 
 namespace qp {
 
 bool PositionlessPress::FindOpenPoint(eng::UISystem& ui, eng::Vec2& out) {
   const eng::Vec2 size = ui.ScreenSize();
-  // The middle first: during play it is open, and one hit test settles the press.
+  // The middle first: during play it is open, and the first point settles the press.
   constexpr int kColumns = 6, kRows = 10;
-  const eng::Vec2 middle = size * 0.5f;
-  if (!ui.PointerOverUI(middle.x, middle.y)) {
-    out = middle;
-    return true;
-  }
+  std::vector<eng::Vec2> points = {size * 0.5f};
   for (int r = 0; r < kRows; ++r)
-    for (int c = 0; c < kColumns; ++c) {
-      const eng::Vec2 p((float(c) + 0.5f) * size.x / kColumns, (float(r) + 0.5f) * size.y / kRows);
-      if (ui.PointerOverUI(p.x, p.y)) continue;
-      out = p;
-      return true;
-    }
-  return false;
+    for (int c = 0; c < kColumns; ++c)
+      points.emplace_back((float(c) + 0.5f) * size.x / kColumns, (float(r) + 0.5f) * size.y / kRows);
+  const int open = ui.FirstOpenPoint(points);
+  if (open < 0) return false;
+  out = points[size_t(open)];
+  return true;
 }
 
 void PositionlessPress::Route(eng::UISystem& ui, bool down) {

@@ -38,6 +38,17 @@ void UISystem::UpdateLayout() {
 
 UIHit UISystem::HitTest(Vec2 screen) {
   UpdateLayout();
+  return HitTestLaidOut(screen);
+}
+
+int UISystem::FirstOpenPoint(const std::vector<Vec2>& points) {
+  UpdateLayout();
+  for (size_t i = 0; i < points.size(); ++i)
+    if (!HitTestLaidOut(points[i]).graphic) return int(i);
+  return -1;
+}
+
+UIHit UISystem::HitTestLaidOut(Vec2 screen) {
   const auto canvases = Canvas::ActiveCanvases();
   for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
     const Vec2 p = (*c)->ScreenToCanvas(screen);

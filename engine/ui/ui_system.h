@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/main_loop.h"
 #include "engine/ui/ui_draw_list.h"
@@ -59,6 +60,9 @@ class UISystem : public System {
   void PointerUp(float x, float y, int pointerId = 0);
   bool PointerOverUI(float x, float y);
   UIHit HitTest(Vec2 screen);
+  // The first of these points where a press would reach the play area (no widget that blocks
+  // presses over it), or -1. Lays out once for all of them.
+  int FirstOpenPoint(const std::vector<Vec2>& points);
   void SetPlayAreaHandler(std::function<void(const UIPointerEvent&)> handler) { m_playArea = std::move(handler); }
 
   // Lays out every active canvas for the current screen size.
@@ -70,6 +74,8 @@ class UISystem : public System {
   void Render() override;
 
  private:
+  UIHit HitTestLaidOut(Vec2 screen);
+
   struct Press {
     Ref<Component> target;  // the selectable pressed, if any
     bool overUI = false;

@@ -143,6 +143,19 @@ TEST_F(UiCanvas, APressOnAButtonClicksItAndNeverReachesThePlayArea) {
   EXPECT_EQ(playArea.size(), 2u);
 }
 
+// Where a press with no position may go down: the first point no blocking widget covers; a
+// full-screen shade leaves none.
+TEST_F(UiCanvas, FirstOpenPointSkipsWidgetsAndFindsNoneUnderAShade) {
+  int clicks = 0;
+  Button("Play", nullptr, {0, 0}, {400, 200}, &clicks);
+  const std::vector<Vec2> points = {{540, 960}, {540, 1500}, {100, 100}};
+  EXPECT_EQ(ui.FirstOpenPoint(points), 1);
+  EXPECT_EQ(ui.FirstOpenPoint({{540, 960}}), -1);
+  Rect("Shade", nullptr, Vec2(0), Vec2(1), Vec2(0.5f), Vec2(0), Vec2(0))->GetObject()->AddComponent<UIImage>();
+  EXPECT_EQ(ui.FirstOpenPoint(points), -1);
+  EXPECT_TRUE(playArea.empty()) << "looking presses nothing";
+}
+
 TEST_F(UiCanvas, WhatBlocksAndWhatActsUnderGroupsAndFlags) {
   // Each case: one button at the centre under a group, and whether a tap clicks it and whether
   // it reaches the play area.
