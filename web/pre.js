@@ -1,8 +1,9 @@
 // Runs inside the page's module before the program starts. It mounts the data folder on
 // IndexedDB and loads it, so the store opens with the player's progress; writes the folder
 // back whenever the program asks (after each store commit); gives the program its arguments;
-// and keeps the game's observable events for the read-only window.quarrypop hook that tests
-// and the page read (the score, the level, which screens are shown, when the menu appeared).
+// notes the person's first gesture (vibration waits for it); and keeps the game's observable
+// events and frame times for the read-only window.quarrypop hook that tests, benchmarks and
+// the page read (the score, the level, which screens are shown, when the menu appeared).
 
 Module["arguments"] = ["--data-dir", "/data", "--content", "/content"];
 (function addPageOptions() {
@@ -13,6 +14,15 @@ Module["arguments"] = ["--data-dir", "/data", "--content", "/content"];
   var seed = query.get("seed");
   if (seed && /^[0-9]{1,9}$/.test(seed)) Module["arguments"].push("--seed", seed);
 })();
+
+// The gestures that let a page vibrate (a touch's end, a click, a key), for browsers that do
+// not tell it through navigator.userActivation.
+["touchend", "pointerup", "mousedown", "keydown", "click"].forEach(function (type) {
+  window.addEventListener(type, function noteGesture() {
+    Module["qpUserGestured"] = true;
+    window.removeEventListener(type, noteGesture, true);
+  }, true);
+});
 
 Module["preRun"] = Module["preRun"] || [];
 Module["preRun"].push(function mountDataFolder() {
@@ -43,6 +53,27 @@ Module["qpPersistData"] = function persistDataFolder() {
   });
 };
 
+// The main-thread time of the latest frames (ms), with when each began, in a ring.
+var qpFrames = { start: new Float64Array(8192), ms: new Float32Array(8192), count: 0 };
+Module["qpFrame"] = function onFrame(startMs, ms) {
+  var i = qpFrames.count++ % qpFrames.ms.length;
+  qpFrames.start[i] = startMs;
+  qpFrames.ms[i] = ms;
+};
+function frameStats(sinceMs) {
+  var n = Math.min(qpFrames.count, qpFrames.ms.length), times = [];
+  for (var i = 0; i < n; i++) if (qpFrames.start[i] >= (sinceMs || 0)) times.push(qpFrames.ms[i]);
+  if (times.length === 0) return { frames: 0, meanMs: 0, p99Ms: 0, maxMs: 0 };
+  times.sort(function (a, b) { return a - b; });
+  var sum = times.reduce(function (a, b) { return a + b; }, 0);
+  return {
+    frames: times.length,
+    meanMs: sum / times.length,
+    p99Ms: times[Math.min(times.length - 1, Math.floor(times.length * 0.99))],
+    maxMs: times[times.length - 1],
+  };
+}
+
 var qpState = { score: 0, level: 0, screens: {}, menuShownMs: null, menuFrameMs: null, events: [] };
 Module["qpEvent"] = function onGameEvent(line) {
   var e;
@@ -55,6 +86,12 @@ Module["qpEvent"] = function onGameEvent(line) {
   if (e.ev === "game" && typeof e.level === "number") qpState.level = e.level;
   if (e.ev === "screen") {
     qpState.screens[e.name] = !!e.visible;
+    // The page has something to show: what it does after the start may begin (web/shell.html).
+    if (e.visible && Module["qpFirstScreen"]) {
+      var first = Module["qpFirstScreen"];
+      Module["qpFirstScreen"] = null;
+      setTimeout(first, 0);
+    }
     // The menu is in sight once it is shown and the loading cover over it is gone; the frame
     // that shows it is on screen when this animation frame has been presented.
     if (qpState.screens.WndMainMenu && !qpState.screens.wndLoading && qpState.menuShownMs === null) {
@@ -75,6 +112,9 @@ window.quarrypop = Object.freeze({
   shownScreens: function () { return Object.keys(qpState.screens).filter(function (n) { return qpState.screens[n]; }); },
   // Milliseconds from navigation to the first frame that shows the main menu (null until then).
   menuFrameMs: function () { return qpState.menuFrameMs; },
+  // The main-thread time of the game's frames begun at or after sinceMs (performance.now()):
+  // {frames, meanMs, p99Ms, maxMs}, over the latest 8192 frames at most.
+  frameStats: frameStats,
   savedWrites: function () { return qpPersist.writes; },
   saving: function () { return qpPersist.running || qpPersist.again; },
   recentEvents: function () { return JSON.parse(JSON.stringify(qpState.events)); },

@@ -10,7 +10,13 @@ characters every script shares (digits, punctuation, spaces); the first font, wh
 draws what no other font covers, gets them all. hb-subset (Debian's libharfbuzz-bin) keeps
 those glyphs and everything the shaper may reach from them (Arabic joining forms, conjuncts,
 ligatures, marks). Only the first font found for each entry is shipped, as the game opens only
-that one. Usage: stage_content.py CONTENT_DIR OUT_DIR
+that one.
+
+With LAZY_DIR, the fonts of scripts that not every player reads (every entry after the first
+that names scripts: Arabic, Hebrew, Thai, Korean, CJK, ...) go there instead of into the
+package, and OUT_DIR/fonts-on-demand.json tells the page which of them each language needs
+(the entries of the scripts its translation uses), so a player downloads only those.
+Usage: stage_content.py CONTENT_DIR OUT_DIR [LAZY_DIR]
 """
 import json
 import os
@@ -88,14 +94,32 @@ def find_font(name, dirs):
     return None
 
 
+def language_scripts(content):
+    """{language name: set of scripts its translation's texts use}."""
+    found = {}
+    for path in sorted((content / "localization").glob("*.json")):
+        with open(path, encoding="utf-8") as f:
+            doc = json.load(f)
+        texts = []
+        strings_of({k: v for k, v in doc.items() if k != "languages"}, texts)
+        scripts = {script_of(c) for text in texts for c in text} - {None}
+        for name in doc.get("languages", []):
+            found[name] = scripts
+    return found
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     content = pathlib.Path(sys.argv[1]).resolve()
     out = pathlib.Path(sys.argv[2]).resolve()
-    if out.exists():
-        shutil.rmtree(out)
+    lazy = pathlib.Path(sys.argv[3]).resolve() if len(sys.argv) == 4 else None
+    for folder in (out, lazy):
+        if folder and folder.exists():
+            shutil.rmtree(folder)
     shutil.copytree(content, out)
+    if lazy:
+        lazy.mkdir(parents=True)
 
     with open(content / "fonts.json", encoding="utf-8") as f:
         chain = json.load(f)
@@ -106,10 +130,15 @@ def main():
     fonts_out = out / "fonts"
     fonts_out.mkdir(exist_ok=True)
     shipped = set()
+    # Per entry that names scripts: its scripts and the files it ships on demand.
+    on_demand = []
     for index, entry in enumerate(chain.get("chain", [])):
         scripts = set(entry.get("scripts", []))
         mine = chars if index == 0 else "".join(c for c in chars if script_of(c) in scripts or script_of(c) is None)
         text_file.write_text(mine, encoding="utf-8")
+        target = lazy if lazy and index > 0 and scripts else fonts_out
+        if target is lazy:
+            on_demand.append((scripts, []))
         for group in ("files", "bold"):
             names = entry.get(group, [])
             source = next((p for p in (find_font(n, dirs) for n in names) if p), None)
@@ -122,10 +151,27 @@ def main():
             shipped.add(source.name)
             # Hinting instructions are dropped: the game renders unhinted outlines.
             subprocess.run(["hb-subset", "--no-hinting", f"--text-file={text_file}",
-                            f"--output-file={fonts_out / source.name}", str(source)], check=True)
+                            f"--output-file={target / source.name}", str(source)], check=True)
+            if target is lazy:
+                on_demand[-1][1].append(source.name)
     text_file.unlink()
     total = sum(p.stat().st_size for p in fonts_out.iterdir())
-    print(f"stage_content: {len(shipped)} fonts, {total // 1024} KB after subsetting")
+    print(f"stage_content: {len(list(fonts_out.iterdir()))} fonts, {total // 1024} KB after subsetting in the package")
+    if lazy:
+        # The shaper takes the first entry that names a run's script, so that entry's files.
+        packaged = set(chain["chain"][0].get("scripts", [])) if chain.get("chain") else set()
+        languages = {}
+        for name, scripts in language_scripts(content).items():
+            files = []
+            for script in sorted(scripts - packaged):
+                entry = next((e for e in on_demand if script in e[0]), None)
+                files += [f for f in (entry[1] if entry else []) if f not in files]
+            if files:
+                languages[name] = files
+        with open(out / "fonts-on-demand.json", "w", encoding="utf-8") as f:
+            json.dump({"folder": "fonts", "languages": languages}, f, indent=1, sort_keys=True)
+        lazy_total = sum(p.stat().st_size for p in lazy.iterdir())
+        print(f"stage_content: {len(list(lazy.iterdir()))} fonts, {lazy_total // 1024} KB on demand")
 
 
 if __name__ == "__main__":

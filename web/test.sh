@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The browser build's end-to-end test: installs what it needs (web/packages.txt, then
-# playwright-core with npm ci into web/e2e/node_modules; no browser is downloaded, Debian's
-# chromium is driven), builds the page (web/build.sh) and plays it on a phone-sized page
-# (web/e2e). Screenshots land in build/web/e2e. Prints how long each stage took, and fails
+# The browser build's end-to-end test: builds the page (web/build.sh, which installs what it
+# needs: web/packages.txt, then web/package.json's tools with npm ci into web/node_modules; no
+# browser is downloaded, Debian's chromium is driven) and plays it on a phone-sized page
+# (web/e2e), online and then offline. Screenshots land in build/web/e2e. Prints how long each stage took, and fails
 # when the compressed download is over its budget of 1.5 MiB.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,9 +10,6 @@ cd "$root"
 t0=$(date +%s)
 "$root/web/build.sh"
 t1=$(date +%s)
-# Debian ships npm as its own package; a machine whose nodejs already brings npm keeps it.
-command -v npm >/dev/null || "$root/tools/install-deps.sh" <(echo npm)
-(cd web/e2e && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 QP_SITE="$root/build/web/site" node --test web/e2e/
 t2=$(date +%s)
 echo "web test: build $((t1 - t0)) s, end-to-end $((t2 - t1)) s"

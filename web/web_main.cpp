@@ -1,9 +1,9 @@
 // The page's entry point: installs the browser's platform services (vibration, the data
 // folder written back to IndexedDB after every store commit), hands the game's observable
 // events to the page (web/pre.js keeps them for the read-only window.quarrypop), then runs the
-// game as the desktop does. Its arguments (data and content folders) come from web/pre.js.
-// The page may also ask which buttons can be tapped (for tests that tap like a person) and
-// what progress the game holds.
+// game as the desktop does, once the fonts of the player's language are in (web/web_fonts.h).
+// Its arguments (data and content folders) come from web/pre.js. The page may also ask which
+// buttons can be tapped (for tests that tap like a person) and what progress the game holds.
 #include <emscripten/emscripten.h>
 
 #include <string>
@@ -19,6 +19,7 @@
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_system.h"
 #include "base/stats.h"
+#include "web/web_fonts.h"
 
 EM_JS(void, qp_page_event, (const char* line), {
   if (Module["qpEvent"]) Module["qpEvent"](UTF8ToString(line));
@@ -60,5 +61,5 @@ int main(int argc, char** argv) {
   eng::Haptics::Install(&haptics);
   eng::KeyValueStore::SetCommitHook([] { eng::PersistDataFolder(); });
   eng::Trace::SetWriter([](const std::string& line) { qp_page_event(line.c_str()); });
-  return qp::AppMain(argc, argv);
+  return qp::web::RunWithFonts(argc, argv, &qp::AppMain);
 }

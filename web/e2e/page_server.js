@@ -1,26 +1,92 @@
-// What the end-to-end test and the menu timer share: a static server for the built page on
-// the loopback address, and the launch options of Debian's chromium (found on PATH or in
+// The static server of the built page (web/serve.sh, the end-to-end test and the benchmarks),
+// on the loopback address only, sending what a host of the page must send (README, "Hosting
+// the browser build"): each file's type; the precompressed .br or .gz beside it when the
+// browser accepts that encoding, with Content-Encoding and Vary; files whose names carry their
+// content hash cached for good, the rest (the page, the service worker, the manifest)
+// revalidated on every load. Also the launch options of Debian's chromium (found on PATH or in
 // QP_CHROMIUM; never downloaded) drawing WebGL2 in software.
+//   node web/e2e/page_server.js DIR [PORT]      (serves DIR until stopped)
 const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm", ".data": "application/octet-stream" };
+const types = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".wasm": "application/wasm",
+  ".data": "application/octet-stream",
+  ".ttf": "font/ttf",
+  ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
+  ".json": "application/json",
+};
+// index.3f2a9c01be.wasm, fonts/NotoSansThai-Regular.0b1c2d3e4f.ttf: the build names them so.
+const hashedName = /\.[0-9a-f]{10}\.[a-z0-9]+$/;
 
-// Serves DIR on 127.0.0.1 at a free port; resolves to the listening server.
-function serve(dir) {
+function isFile(file) {
+  try {
+    return fs.statSync(file).isFile();
+  } catch (e) {
+    return false;
+  }
+}
+
+// The encodings the request accepts, by name ("br", "gzip"), q=0 meaning refused.
+function acceptedEncodings(header) {
+  const accepted = new Set();
+  for (const part of String(header || "").split(",")) {
+    const [name, ...params] = part.trim().split(";");
+    const q = params.map((p) => p.trim()).find((p) => p.startsWith("q="));
+    if (name && !(q && Number(q.slice(2)) === 0)) accepted.add(name.trim().toLowerCase());
+  }
+  return accepted;
+}
+
+// What to send for the file: the path on disk and the headers.
+function response(file, acceptEncoding) {
+  const headers = {
+    "Content-Type": types[path.extname(file)] || "application/octet-stream",
+    "Cache-Control": hashedName.test(path.basename(file)) ? "public, max-age=31536000, immutable" : "no-cache",
+    Vary: "Accept-Encoding",
+  };
+  const accepted = acceptedEncodings(acceptEncoding);
+  for (const [encoding, suffix] of [["br", ".br"], ["gzip", ".gz"]]) {
+    if (accepted.has(encoding) && isFile(file + suffix)) {
+      headers["Content-Encoding"] = encoding;
+      return { body: file + suffix, headers };
+    }
+  }
+  return { body: file, headers };
+}
+
+// Serves DIR on 127.0.0.1 at PORT (0: a free one); resolves to the listening server.
+function serve(dir, port = 0) {
+  const root = path.resolve(dir);
   const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
-    const file = path.join(dir, name === "/" ? "index.html" : name);
-    if (!file.startsWith(dir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    let name;
+    try {
+      name = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    } catch (e) {
+      res.writeHead(400).end();
+      return;
+    }
+    const file = path.join(root, name.endsWith("/") ? name + "index.html" : name);
+    // Only files of the site, never the compressed twins asked for by name.
+    if (!file.startsWith(root + path.sep) || /\.(br|gz)$/.test(file) || !isFile(file)) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream", "Cache-Control": "no-store" });
-    fs.createReadStream(file).pipe(res);
+    const { body, headers } = response(file, req.headers["accept-encoding"]);
+    headers["Content-Length"] = fs.statSync(body).size;
+    res.writeHead(200, headers);
+    if (req.method === "HEAD") res.end();
+    else fs.createReadStream(body).pipe(res);
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", () => resolve(server));
+  });
 }
 
 function chromiumPath() {
@@ -36,10 +102,26 @@ function chromiumPath() {
 }
 
 function launchOptions() {
-  const args = ["--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader"];
+  // No connections of the browser's own (updates, sync, field trials): the page's alone.
+  const args = ["--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"];
   // Chromium's sandbox refuses to run as root.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return { executablePath: chromiumPath(), args };
 }
 
-module.exports = { serve, launchOptions };
+module.exports = { serve, launchOptions, response };
+
+if (require.main === module) {
+  const [dir, port] = process.argv.slice(2);
+  if (!dir) {
+    console.error("usage: node web/e2e/page_server.js DIR [PORT]");
+    process.exit(2);
+  }
+  serve(dir, Number(port || 8000)).then((server) => {
+    console.log(`web: serving http://127.0.0.1:${server.address().port}/ (Ctrl-C stops)`);
+  }, (err) => {
+    console.error(`web: cannot serve on port ${port || 8000}: ${err.message}`);
+    process.exit(1);
+  });
+}

@@ -1,0 +1,105 @@
+// Turns the program of the browser build (build/web/program: index.html, .js, .wasm, .data and
+// the fonts fetched on demand) into the site a host serves (build/web/site): the program's files
+// under names that carry their content hashes (cached for good, so a new build is new names),
+// the page told those names, the app icons and manifest, and the service worker, written by
+// Workbox's build step, that precaches the whole build for offline play. web/build.sh then
+// puts precompressed twins beside the large files.
+//   node web/finish_site.js PROGRAM_DIR SITE_DIR CONTENT_DIR
+const crypto = require("node:crypto");
+const fs = require("node:fs");
+const path = require("node:path");
+const { generateSW } = require("workbox-build");
+const { drawIcon } = require("./icon");
+
+const hashedPattern = /\.[0-9a-f]{10}\./;
+
+function hashedName(name, bytes) {
+  const hash = crypto.createHash("sha256").update(bytes).digest("hex").slice(0, 10);
+  const ext = path.extname(name);
+  return name.slice(0, name.length - ext.length) + "." + hash + ext;
+}
+
+// Copies PROGRAM/name to SITE under its hashed name; returns that name.
+function copyHashed(program, site, name) {
+  const bytes = fs.readFileSync(path.join(program, name));
+  const target = hashedName(name, bytes);
+  fs.mkdirSync(path.dirname(path.join(site, target)), { recursive: true });
+  fs.writeFileSync(path.join(site, target), bytes);
+  return target;
+}
+
+function replaceOnce(text, from, to, what) {
+  if (!text.includes(from)) throw new Error(`finish_site: the page has no ${what} (${from})`);
+  return text.replace(from, () => to);
+}
+
+async function main() {
+  const [program, site, content] = process.argv.slice(2).map((p) => p && path.resolve(p));
+  if (!program || !site || !content) {
+    console.error("usage: node web/finish_site.js PROGRAM_DIR SITE_DIR CONTENT_DIR");
+    process.exit(2);
+  }
+  fs.rmSync(site, { recursive: true, force: true });
+  fs.mkdirSync(site, { recursive: true });
+
+  const files = {};
+  for (const name of ["index.js", "index.wasm", "index.data"]) files[name] = copyHashed(program, site, name);
+  const fontDir = path.join(program, "fonts");
+  if (fs.existsSync(fontDir))
+    for (const font of fs.readdirSync(fontDir).sort()) files[`fonts/${font}`] = copyHashed(program, site, `fonts/${font}`);
+
+  // The look of a first level: the first theme.
+  const theme = JSON.parse(fs.readFileSync(path.join(content, "themes.json"), "utf8")).themes[0];
+  for (const size of [192, 512]) fs.writeFileSync(path.join(site, `icon-${size}.png`), drawIcon(size, theme));
+  const manifest = {
+    id: "./",
+    name: "Quarry Pop",
+    short_name: "Quarry Pop",
+    description: "Hold to smash the ball down the tower; let go before a wall.",
+    start_url: "./",
+    scope: "./",
+    display: "fullscreen",
+    display_override: ["fullscreen", "standalone"],
+    orientation: "portrait",
+    background_color: "#101018",
+    theme_color: "#101018",
+    icons: [192, 512].map((size) => ({ src: `icon-${size}.png`, sizes: `${size}x${size}`, type: "image/png", purpose: "any maskable" })),
+  };
+  fs.writeFileSync(path.join(site, "manifest.webmanifest"), JSON.stringify(manifest, null, 1) + "\n");
+
+  let page = fs.readFileSync(path.join(program, "index.html"), "utf8");
+  page = replaceOnce(page, "var qpSiteFiles = {};", `var qpSiteFiles = ${JSON.stringify(files)};`, "file table");
+  page = replaceOnce(page, 'src="index.js"', `src="${files["index.js"]}"`, "program script");
+  // The package downloads from the moment the head is read, not once the script has run.
+  page = replaceOnce(page, "<!--QP_PRELOAD-->",
+    `<link rel="preload" href="${files["index.data"]}" as="fetch" crossorigin="anonymous">`, "preload mark");
+  fs.writeFileSync(path.join(site, "index.html"), page);
+
+  // One precache of the whole build: the page and the manifest are checked against their
+  // revisions, the hashed files are fetched once (from the HTTP cache when the page has just
+  // loaded them). A new build installs beside the old one and takes over once no page of the
+  // old one is open, so a page never mixes the files of two builds.
+  const result = await generateSW({
+    globDirectory: site,
+    globPatterns: ["**/*.{html,js,wasm,data,ttf,png,webmanifest}"],
+    globIgnores: ["sw.js"],
+    swDest: path.join(site, "sw.js"),
+    cacheId: "quarrypop",
+    maximumFileSizeToCacheInBytes: 32 * 1024 * 1024,
+    dontCacheBustURLsMatching: hashedPattern,
+    // The address may carry options (?lang=Thai); the page is the same file.
+    ignoreURLParametersMatching: [/.*/],
+    navigateFallback: "index.html",
+    cleanupOutdatedCaches: true,
+    inlineWorkboxRuntime: true,
+    sourcemap: false,
+    mode: "production",
+  });
+  for (const warning of result.warnings) console.warn(`finish_site: ${warning}`);
+  console.log(`finish_site: ${Object.keys(files).length} hashed files; the service worker precaches ${result.count} files, ${Math.round(result.size / 1024)} KiB`);
+}
+
+main().catch((err) => {
+  console.error(`finish_site: ${err.stack || err}`);
+  process.exit(1);
+});

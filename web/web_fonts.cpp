@@ -1,0 +1,112 @@
+#include "web/web_fonts.h"
+
+#include <emscripten/emscripten.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/device_info.h"
+
+// Fetches each named file (the page maps a name to its address, Module.qpFontUrl) into the
+// folder, then calls qp_fonts_arrived. A failed fetch leaves its file out with a warning.
+EM_JS(void, qp_fetch_fonts, (const char* folder, const char* names), {
+  var dir = UTF8ToString(folder);
+  var list = JSON.parse(UTF8ToString(names));
+  var urlOf = Module["qpFontUrl"] || function (name) { return "fonts/" + name; };
+  Promise.all(list.map(function (name) {
+    return fetch(urlOf(name))
+      .then(function (r) {
+        if (!r.ok) throw new Error("HTTP " + r.status);
+        return r.arrayBuffer();
+      })
+      .then(function (bytes) { FS.writeFile(dir + "/" + name, new Uint8Array(bytes)); })
+      .catch(function (err) { console.warn("quarrypop: font " + name + " could not be loaded:", err.message || err); });
+  })).then(function () {
+    // The game leaves its caller by Emscripten's "unwind" once its frames are scheduled.
+    try {
+      Module["_qp_fonts_arrived"]();
+    } catch (e) {
+      if (e !== "unwind") throw e;
+    }
+  });
+});
+
+namespace qp::web {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kContent = "/content";
+
+struct Pending {
+  int argc = 0;
+  char** argv = nullptr;
+  GameMain game = nullptr;
+} g_pending;
+
+nlohmann::json ReadJson(const fs::path& path) {
+  std::ifstream in(path);
+  if (!in) return nullptr;
+  return nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+}
+
+// The language the game will read: the browser's, unless the address gave one (--lang).
+eng::SystemLanguage PlayerLanguage(int argc, char** argv) {
+  eng::DeviceInfo& device = eng::DeviceInfo::Instance();
+  device.LoadFromEnvironment();
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string_view(argv[i]) == "--lang") device.ApplyOption("--lang", argv[i + 1]);
+  return device.Language();
+}
+
+// Keeps in fonts.json only the entries that have a font file here, so the font library does
+// not report the fonts this player never downloads as missing.
+void KeepPresentFonts(const fs::path& folder) {
+  const fs::path list = fs::path(kContent) / "fonts.json";
+  nlohmann::json doc = ReadJson(list);
+  if (!doc.is_object() || !doc.contains("chain") || !doc["chain"].is_array()) return;
+  nlohmann::json kept = nlohmann::json::array();
+  for (const auto& entry : doc["chain"]) {
+    bool present = false;
+    if (entry.is_object() && entry.contains("files") && entry["files"].is_array())
+      for (const auto& file : entry["files"])
+        if (file.is_string() && fs::is_regular_file(folder / file.get<std::string>())) present = true;
+    if (present) kept.push_back(entry);
+  }
+  doc["chain"] = std::move(kept);
+  std::ofstream(list) << doc.dump();
+}
+
+fs::path g_folder;
+
+int RunGame() {
+  KeepPresentFonts(g_folder);
+  return g_pending.game(g_pending.argc, g_pending.argv);
+}
+
+}  // namespace
+
+int RunWithFonts(int argc, char** argv, GameMain game) {
+  g_pending = {argc, argv, game};
+  const nlohmann::json table = ReadJson(fs::path(kContent) / "fonts-on-demand.json");
+  if (!table.is_object()) return game(argc, argv);
+  g_folder = fs::path(kContent) / table.value("folder", "fonts");
+  const std::string language = eng::LanguageName(PlayerLanguage(argc, argv));
+  nlohmann::json wanted = nlohmann::json::array();
+  const nlohmann::json languages = table.value("languages", nlohmann::json::object());
+  if (languages.contains(language) && languages[language].is_array())
+    for (const auto& name : languages[language])
+      if (name.is_string() && !fs::is_regular_file(g_folder / name.get<std::string>())) wanted.push_back(name);
+  if (wanted.empty()) return RunGame();
+  qp_fetch_fonts(g_folder.c_str(), wanted.dump().c_str());
+  emscripten_exit_with_live_runtime();
+  return 0;
+}
+
+}  // namespace qp::web
+
+extern "C" EMSCRIPTEN_KEEPALIVE void qp_fonts_arrived() { qp::web::RunGame(); }
