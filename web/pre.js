@@ -15,8 +15,7 @@ Module["arguments"] = ["--data-dir", "/data", "--content", "/content"];
   if (seed && /^[0-9]{1,9}$/.test(seed)) Module["arguments"].push("--seed", seed);
 })();
 
-// The gestures that let a page vibrate (a touch's end, a click, a key), for browsers that do
-// not tell it through navigator.userActivation.
+// The gestures that let a page vibrate (a touch's end, a click, a key).
 ["touchend", "pointerup", "mousedown", "keydown", "click"].forEach(function (type) {
   window.addEventListener(type, function noteGesture() {
     Module["qpUserGestured"] = true;

@@ -6,7 +6,8 @@
 
 namespace eng {
 
-// Short pulses of the phone's motor; silently nothing where the browser has no vibration.
+// Short pulses of the phone's motor; silently nothing where the browser has no vibration, and
+// before the person's first gesture on the page (browsers refuse those and log an error).
 class VibrationHaptics final : public Haptics {
  protected:
   void Vibrate(HapticKind kind) override;

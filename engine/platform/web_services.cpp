@@ -4,8 +4,11 @@
 #include "engine/platform/browser_services.h"
 
 // navigator.vibrate exists on most phones' browsers and on no desktop Safari; pulses in ms.
+// Browsers refuse (and log an error for) vibration before the person has touched the page, so
+// until the page has seen a gesture (web/pre.js notes the first touch's end, click or key) a
+// pulse is dropped.
 EM_JS(void, qp_vibrate, (int ms), {
-  if (typeof navigator !== "undefined" && navigator.vibrate) navigator.vibrate(ms);
+  if (typeof navigator !== "undefined" && navigator.vibrate && Module["qpUserGestured"]) navigator.vibrate(ms);
 });
 
 // web/pre.js owns the mount and the write-back (it coalesces overlapping writes).

@@ -1,9 +1,11 @@
 // End-to-end test of the browser build, played as a person on a phone would: Debian's chromium
 // (found on PATH, never downloaded) opens the page at a phone's viewport with touch, accepts
-// the consent popup, taps to leave the menu, holds to smash rings, sees the
-// score grow, reloads and finds the progress (and the consent given) kept, and saves
-// screenshots. The page's read-only window.quarrypop hook tells what the game shows; every
-// action is a real touch.
+// the consent popup, taps to leave the menu, holds to smash rings, sees the score grow,
+// reloads and finds the progress (and the consent given) kept, goes offline, reloads again
+// and plays on from the same progress, and saves screenshots. A first visit logs no error,
+// the page is installable as an app, and a player downloads only the fonts of their own
+// language's scripts. The page's read-only window.quarrypop hook tells what the game shows;
+// every action is a real touch.
 //
 //   QP_SITE=build/web/site node --test web/e2e/
 const { test } = require("node:test");
@@ -12,6 +14,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { chromium } = require("playwright-core");
 const { serve, launchOptions } = require("./page_server");
+const { Finger, game, poll, settleConsent, playAreaPoint } = require("./phone");
 
 const root = path.resolve(__dirname, "../..");
 const site = path.resolve(process.env.QP_SITE || path.join(root, "build/web/site"));
@@ -19,81 +22,41 @@ const outDir = path.resolve(process.env.QP_E2E_OUT || path.join(root, "build/web
 const viewport = { width: 412, height: 915 };
 const pixelRatio = Number(process.env.QP_E2E_PIXEL_RATIO || 2);
 
-// A finger on the screen, through the browser's own touch input.
-class Finger {
-  constructor(cdp) {
-    this.cdp = cdp;
-  }
-  async down(x, y) {
-    await this.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
-  }
-  async up() {
-    await this.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  }
-  async tap(x, y) {
-    await this.down(x, y);
-    await new Promise((r) => setTimeout(r, 80));
-    await this.up();
-  }
-}
-
-const game = {
-  ready: (page) => page.waitForFunction(() => window.quarrypop && window.quarrypop.tappableButtons().length >= 0),
-  shown: (page, name) => page.evaluate((n) => window.quarrypop.screenShown(n), name),
-  // The main menu is up once the loading cover over it is gone.
-  menuUp: (page) => page.evaluate(() => window.quarrypop.screenShown("WndMainMenu") && !window.quarrypop.screenShown("wndLoading")),
-  score: (page) => page.evaluate(() => window.quarrypop.score()),
-  buttons: (page) => page.evaluate(() => window.quarrypop.tappableButtons()),
-  events: (page, ev) => page.evaluate((e) => window.quarrypop.recentEvents().filter((x) => x.ev === e), ev),
-};
-
-async function poll(what, fn, timeoutMs) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await fn();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-// Settles the consent flow like a person: taps the popup's accepting button once it shows,
-// until the flow reports it is settled and the main menu is up. Says whether a popup showed.
-async function settleConsent(page, finger) {
-  const steps = async () => (await game.events(page, "consent")).map((e) => String(e.step));
-  await poll("the consent flow to settle", async () => {
-    const accept = (await game.buttons(page)).find((b) => /onClickAccept$/.test(b.handler));
-    if (accept) await finger.tap(accept.x, accept.y);
-    return (await steps()).includes("settled") && (await game.menuUp(page));
-  }, 90000);
-  return (await steps()).includes("popup_shown");
-}
-
-// A point of the play area: on the canvas, away from every button shown.
-async function playAreaPoint(page) {
-  const buttons = await game.buttons(page);
-  const box = await page.evaluate(() => {
-    const r = document.getElementById("canvas").getBoundingClientRect();
-    return { left: r.left, top: r.top, width: r.width, height: r.height };
-  });
-  for (const fy of [0.55, 0.5, 0.6, 0.45, 0.65, 0.4]) {
-    const p = { x: box.left + box.width / 2, y: box.top + box.height * fy };
-    if (buttons.every((b) => Math.hypot(b.x - p.x, b.y - p.y) > 70)) return p;
-  }
-  throw new Error("no free spot on the play area");
-}
-
-test("a phone plays the page: consent, menu, smashing rings, progress kept across a reload", { timeout: 600000 }, async () => {
+test("a phone plays the page: consent, menu, smashing rings, progress kept across a reload and offline", { timeout: 600000 }, async () => {
   assert.ok(fs.existsSync(path.join(site, "index.html")), `no page at ${site}: build it with web/build.sh`);
   fs.mkdirSync(outDir, { recursive: true });
   const server = await serve(site);
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch(launchOptions());
+  // A profile on disk, as a person's browser has: an incognito one cannot install apps.
+  const profile = fs.mkdtempSync(path.join(require("node:os").tmpdir(), "qp-e2e-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    ...launchOptions(), viewport, deviceScaleFactor: pixelRatio, hasTouch: true, isMobile: true });
   try {
-    const context = await browser.newContext({ viewport, deviceScaleFactor: pixelRatio, hasTouch: true, isMobile: true });
-    const page = await context.newPage();
+    // Vibrations asked of the browser before the person's first gesture on the page.
+    await context.addInitScript(() => {
+      let gestured = false;
+      for (const type of ["touchend", "pointerup", "mousedown", "keydown", "click"])
+        window.addEventListener(type, () => { gestured = true; }, true);
+      window.qpTestEarlyVibrations = 0;
+      const vibrate = navigator.vibrate && navigator.vibrate.bind(navigator);
+      if (vibrate) navigator.vibrate = (pattern) => (gestured || window.qpTestEarlyVibrations++, vibrate(pattern));
+    });
     const errors = [];
-    page.on("pageerror", (e) => errors.push(String(e.message || e)));
+    // What the browser reports as an error (refused vibration, a failed load). Loads from other
+    // hosts (the remote configuration, analytics) fail on a machine without a network; the
+    // page's own files must not.
+    const consoleErrors = [];
+    const watch = (p) => {
+      p.on("pageerror", (e) => errors.push(String(e.message || e)));
+      p.on("console", (m) => {
+        const source = m.location().url || url;
+        if (m.type() === "error" && source.startsWith(url)) consoleErrors.push(`${m.text()} (${source})`);
+      });
+      return p;
+    };
+    const page = watch(context.pages()[0] || (await context.newPage()));
+    const fontsFetched = [];
+    page.on("request", (r) => /\/fonts\//.test(r.url()) && fontsFetched.push(r.url()));
     const cdp = await context.newCDPSession(page);
     const finger = new Finger(cdp);
 
@@ -101,6 +64,13 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     await game.ready(page);
     const fresh = await poll("the progress to load", () => page.evaluate(() => window.quarrypop.progress()), 60000);
     assert.ok(await settleConsent(page, finger), "a first visit shows the consent popup");
+    // An English reader needs the packaged Latin font alone.
+    assert.deepEqual(fontsFetched, [], "fonts fetched by a Latin-script player");
+    // Installable: the manifest and its icons as the browser reads them.
+    const manifest = await cdp.send("Page.getAppManifest");
+    assert.deepEqual(manifest.errors, [], "the manifest's errors");
+    const installability = await cdp.send("Page.getInstallabilityErrors");
+    assert.deepEqual(installability.installabilityErrors, [], "why the page would not install");
     // The first touch (the consent tap) let the sound start.
     await poll("the sound to start", () => page.evaluate(() => window.quarrypopAudio.states().includes("running")), 10000);
 
@@ -153,6 +123,56 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     assert.ok(reloaded.attempt >= played.attempt, `attempt ${reloaded.attempt} after ${played.attempt}`);
     assert.deepEqual({ ...reloaded, attempt: 0 }, { ...played, attempt: 0 }, "the progress after the reload");
     await page.screenshot({ path: path.join(outDir, "after-reload.png") });
+    assert.deepEqual(consoleErrors, [], "errors the browser logged");
+
+    // Offline: the service worker holds the whole build, IndexedDB the progress. The player
+    // comes back later in a new tab, with no network.
+    await poll("the service worker to hold the build", () => page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return !!(registration && registration.active && registration.active.state === "activated");
+    }), 60000);
+    await context.setOffline(true);
+    await page.close();
+    const tab = watch(await context.newPage());
+    const tabFinger = new Finger(await context.newCDPSession(tab));
+    await tab.goto(url);
+    await game.ready(tab);
+    assert.ok(await tab.evaluate(() => !!navigator.serviceWorker.controller), "the offline page comes from the service worker");
+    const offline = await poll("the progress to load offline", () => tab.evaluate(() => window.quarrypop.progress()), 60000);
+    assert.equal(await settleConsent(tab, tabFinger), false, "the consent given is remembered offline");
+    assert.deepEqual({ ...offline, attempt: 0 }, { ...played, attempt: 0 }, "the progress offline");
+    // The menu's ball bounces with a tap of the motor before anyone has touched the new page;
+    // the browser is not asked to vibrate until the person has.
+    await poll("the menu's ball to bounce", async () => (await game.events(tab, "haptic")).length > 0, 30000);
+    assert.equal(await tab.evaluate(() => window.qpTestEarlyVibrations), 0, "vibrations asked for before the first touch");
+    const offlineSpot = await playAreaPoint(tab);
+    await tabFinger.tap(offlineSpot.x, offlineSpot.y);
+    await poll("the menu to close offline", async () => !(await game.shown(tab, "WndMainMenu")), 30000);
+    await tab.screenshot({ path: path.join(outDir, "offline.png") });
+    assert.deepEqual(consoleErrors, [], "errors the browser logged");
+    assert.deepEqual(errors, [], "no uncaught errors in the page");
+  } finally {
+    await context.close();
+    server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+});
+
+test("a Thai reader's page fetches the Thai fonts and no other", { timeout: 300000 }, async () => {
+  const server = await serve(site);
+  const browser = await chromium.launch(launchOptions());
+  try {
+    const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: true, isMobile: true, locale: "th-TH" });
+    const page = await context.newPage();
+    const fonts = [];
+    page.on("request", (r) => /\/fonts\//.test(r.url()) && fonts.push(path.basename(new URL(r.url()).pathname)));
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(String(e.message || e)));
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await poll("a button to tap", () => page.evaluate(() => window.quarrypop && window.quarrypop.tappableButtons().length > 0), 120000);
+    assert.deepEqual(fonts.map((f) => f.replace(/\.[0-9a-f]{10}\.ttf$/, ".ttf")).sort(),
+      ["NotoSansThai-Bold.ttf", "NotoSansThai-Regular.ttf"]);
+    await page.screenshot({ path: path.join(outDir, "thai.png") });
     assert.deepEqual(errors, [], "no uncaught errors in the page");
   } finally {
     await browser.close();

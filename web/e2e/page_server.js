@@ -43,15 +43,18 @@ function acceptedEncodings(header) {
   return accepted;
 }
 
-// What to send for the file: the path on disk and the headers.
-function response(file, acceptEncoding) {
+// What to send for the file: the path on disk and the headers. Encodings: those the server
+// may use, best first (a benchmark may offer gzip alone).
+function response(file, acceptEncoding, encodings = ["br", "gzip"]) {
   const headers = {
     "Content-Type": types[path.extname(file)] || "application/octet-stream",
     "Cache-Control": hashedName.test(path.basename(file)) ? "public, max-age=31536000, immutable" : "no-cache",
     Vary: "Accept-Encoding",
   };
   const accepted = acceptedEncodings(acceptEncoding);
-  for (const [encoding, suffix] of [["br", ".br"], ["gzip", ".gz"]]) {
+  const suffixes = { br: ".br", gzip: ".gz" };
+  for (const encoding of encodings) {
+    const suffix = suffixes[encoding];
     if (accepted.has(encoding) && isFile(file + suffix)) {
       headers["Content-Encoding"] = encoding;
       return { body: file + suffix, headers };
@@ -61,7 +64,7 @@ function response(file, acceptEncoding) {
 }
 
 // Serves DIR on 127.0.0.1 at PORT (0: a free one); resolves to the listening server.
-function serve(dir, port = 0) {
+function serve(dir, port = 0, { encodings } = {}) {
   const root = path.resolve(dir);
   const server = http.createServer((req, res) => {
     let name;
@@ -77,7 +80,7 @@ function serve(dir, port = 0) {
       res.writeHead(404).end();
       return;
     }
-    const { body, headers } = response(file, req.headers["accept-encoding"]);
+    const { body, headers } = response(file, req.headers["accept-encoding"], encodings);
     headers["Content-Length"] = fs.statSync(body).size;
     res.writeHead(200, headers);
     if (req.method === "HEAD") res.end();

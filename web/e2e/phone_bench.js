@@ -1,0 +1,114 @@
+// The phone benchmark of the browser build, in headless Chromium at a phone's viewport:
+//  1. first visits on a slow phone (network as Chromium's Slow 4G preset names it: 150 ms round
+//     trip, 1.6 Mbit/s down, 750 kbit/s up; CPU slowed 4x), each in a new profile: the time
+//     from navigation to the first button a person can tap (the consent popup's), and the
+//     bytes the page downloaded by then (as they came over the wire, headers included);
+//  2. play (network unthrottled): the main-loop time of each frame while holding to smash,
+//     from the page's frameStats(), at CPU 1x and then 4x.
+// Prints each run, the medians and one JSON line.
+//   node web/e2e/phone_bench.js [runs] [--encodings=br,gzip] [--play-seconds=15]
+// (the site from build/web/site or QP_SITE, served here as web/serve.sh serves it; with
+// --encodings=gzip the server sends no brotli, with --encodings= nothing compressed).
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+const { serve, launchOptions } = require("./page_server");
+const { Finger, game, poll, settleConsent, playAreaPoint, smash } = require("./phone");
+
+const slow4g = { offline: false, latency: 150, downloadThroughput: (1.6e6 / 8), uploadThroughput: (750e3 / 8) };
+const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+
+function median(values) {
+  const s = [...values].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)];
+}
+
+function option(name, fallback) {
+  const arg = process.argv.find((a) => a.startsWith(`--${name}=`));
+  return arg === undefined ? fallback : arg.slice(name.length + 3);
+}
+
+// One first visit on the slow phone: {ms, bytes, requests}.
+async function firstVisit(browser, url) {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions", slow4g);
+    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    let bytes = 0, requests = 0;
+    cdp.on("Network.loadingFinished", (e) => {
+      bytes += e.encodedDataLength;
+      requests++;
+    });
+    await page.goto(url, { waitUntil: "commit" });
+    const found = await page.waitForFunction(
+      () => window.quarrypop && window.quarrypop.tappableButtons().length > 0 && performance.now(), null,
+      { polling: 50, timeout: 180000 });
+    const ms = await found.jsonValue();
+    return { ms, bytes, requests };
+  } finally {
+    await context.close();
+  }
+}
+
+// Plays for seconds at each CPU rate; frame figures per rate.
+async function play(browser, url, seconds) {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    const finger = new Finger(cdp);
+    await page.goto(url);
+    await settleConsent(page, finger);
+    const spot = await playAreaPoint(page);
+    await finger.tap(spot.x, spot.y);
+    await poll("the menu to close", async () => !(await game.shown(page, "WndMainMenu")), 30000);
+    const figures = {};
+    for (const rate of [1, 4]) {
+      await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+      await page.waitForTimeout(1000);
+      const since = await page.evaluate(() => performance.now());
+      await smash(page, finger, spot, seconds * 1000);
+      figures[`${rate}x`] = await page.evaluate((t) => window.quarrypop.frameStats(t), since);
+    }
+    return figures;
+  } finally {
+    await context.close();
+  }
+}
+
+(async () => {
+  const runs = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) || 3);
+  const encodings = option("encodings", "br,gzip").split(",").filter(Boolean);
+  const seconds = Number(option("play-seconds", 15));
+  const site = path.resolve(process.env.QP_SITE || path.join(__dirname, "../../build/web/site"));
+  const server = await serve(site, 0, { encodings });
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await chromium.launch(launchOptions());
+  try {
+    const visits = [];
+    for (let i = 0; i < runs; i++) {
+      const v = await firstVisit(browser, url);
+      visits.push(v);
+      console.log(`first visit ${i + 1}: ${(v.ms / 1000).toFixed(2)} s to the first tappable button, ${Math.round(v.bytes / 1024)} KiB in ${v.requests} requests`);
+    }
+    const frames = seconds > 0 ? await play(browser, url, seconds) : {};
+    for (const [rate, f] of Object.entries(frames))
+      console.log(`play at CPU ${rate}: ${f.frames} frames, main loop mean ${f.meanMs.toFixed(2)} ms, p99 ${f.p99Ms.toFixed(2)} ms, max ${f.maxMs.toFixed(2)} ms`);
+    const summary = {
+      encodings: encodings.join(",") || "identity",
+      first_button_s_median: Number((median(visits.map((v) => v.ms)) / 1000).toFixed(2)),
+      downloaded_kib_median: Math.round(median(visits.map((v) => v.bytes)) / 1024),
+      frames,
+    };
+    console.log(`median of ${runs}: ${summary.first_button_s_median} s, ${summary.downloaded_kib_median} KiB`);
+    console.log(JSON.stringify(summary));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+})().catch((err) => {
+  console.error(err);
+  process.exit(1);
+});
