@@ -87,6 +87,7 @@ Module["qpEvent"] = function onGameEvent(line) {
     qpState.screens[e.name] = !!e.visible;
     // The page has something to show: what it does after the start may begin (web/shell.html).
     if (e.visible && Module["qpFirstScreen"]) {
+      performance.mark("qp-first-screen");
       var first = Module["qpFirstScreen"];
       Module["qpFirstScreen"] = null;
       setTimeout(first, 0);

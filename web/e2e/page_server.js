@@ -82,10 +82,13 @@ function serve(dir, port = 0, { encodings } = {}) {
     }
     const { body, headers } = response(file, req.headers["accept-encoding"], encodings);
     headers["Content-Length"] = fs.statSync(body).size;
+    // The bytes of the bodies sent so far (benchmarks read it).
+    server.sentBytes += req.method === "HEAD" ? 0 : headers["Content-Length"];
     res.writeHead(200, headers);
     if (req.method === "HEAD") res.end();
     else fs.createReadStream(body).pipe(res);
   });
+  server.sentBytes = 0;
   return new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(port, "127.0.0.1", () => resolve(server));

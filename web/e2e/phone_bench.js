@@ -28,7 +28,7 @@ function option(name, fallback) {
 }
 
 // One first visit on the slow phone: {ms, bytes, requests}.
-async function firstVisit(browser, url) {
+async function firstVisit(browser, server, url) {
   const context = await browser.newContext(phone);
   try {
     const page = await context.newPage();
@@ -46,7 +46,18 @@ async function firstVisit(browser, url) {
       () => window.quarrypop && window.quarrypop.tappableButtons().length > 0 && performance.now(), null,
       { polling: 50, timeout: 180000 });
     const ms = await found.jsonValue();
-    return { ms, bytes, requests };
+    const pageBytes = bytes;
+    // When the last of the page's downloads ended: the rest of the wait is the phone's CPU.
+    const downloadedMs = await page.evaluate(() => Math.max(...performance.getEntriesByType("resource").map((r) => r.responseEnd)));
+    // The page's marks of its start: compiled, instantiated, runtime up, first screen.
+    const marks = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType("mark").map((m) => [m.name, Math.round(m.startTime)])));
+    // Then the service worker keeps the build: what it fetched on top of the page's own.
+    const before = server.sentBytes;
+    await poll("the service worker to hold the build", () => page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return !!(registration && registration.active && registration.active.state === "activated");
+    }), 180000);
+    return { ms, downloadedMs, marks, bytes: pageBytes, requests, startBodyBytes: before, workerBodyBytes: server.sentBytes - before };
   } finally {
     await context.close();
   }
@@ -89,9 +100,10 @@ async function play(browser, url, seconds) {
   try {
     const visits = [];
     for (let i = 0; i < runs; i++) {
-      const v = await firstVisit(browser, url);
+      server.sentBytes = 0;
+      const v = await firstVisit(browser, server, url);
       visits.push(v);
-      console.log(`first visit ${i + 1}: ${(v.ms / 1000).toFixed(2)} s to the first tappable button, ${Math.round(v.bytes / 1024)} KiB in ${v.requests} requests`);
+      console.log(`first visit ${i + 1}: ${(v.ms / 1000).toFixed(2)} s to the first tappable button (downloads done at ${(v.downloadedMs / 1000).toFixed(2)} s), ${Math.round(v.bytes / 1024)} KiB in ${v.requests} requests; then the service worker: ${Math.round(v.workerBodyBytes / 1024)} KiB more; marks ${JSON.stringify(v.marks)}`);
     }
     const frames = seconds > 0 ? await play(browser, url, seconds) : {};
     for (const [rate, f] of Object.entries(frames))
