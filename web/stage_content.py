@@ -24,6 +24,7 @@ import pathlib
 import shutil
 import subprocess
 import sys
+import unicodedata
 
 # Printable ASCII, the typographic marks the game's own formats use, and the replacement glyph.
 EXTRA = "".join(chr(c) for c in range(0x20, 0x7F)) + "\u00a0\u2026\u00d7\u2013\u2014\u00b7\u2022\ufffd"
@@ -77,6 +78,11 @@ def used_characters(content):
     chars = set(EXTRA)
     for text in texts:
         chars.update(text)
+    # The shaper always draws Thai and Lao SARA AM as its two parts (NIKHAHIT, which it moves
+    # before the tone marks, and SARA AA), so a text with it needs those glyphs.
+    for am in ("\u0e33", "\u0eb3"):
+        if am in chars:
+            chars.update(unicodedata.normalize("NFKD", am))
     # Line breaks and other controls are not glyphs.
     return "".join(sorted(c for c in chars if c >= " "))
 
@@ -108,6 +114,37 @@ def language_scripts(content):
     return found
 
 
+def check_subsets(content, entries, text_file):
+    """Shapes every run of each entry's scripts in the game's texts with the entry's subset
+    fonts (hb-shape); a glyph the subset lost (the shaper's .notdef) stops the build."""
+    texts = []
+    for path in sorted(content.rglob("*.json")):
+        with open(path, encoding="utf-8") as f:
+            strings_of(json.load(f), texts)
+    for name, scripts, fonts in entries:
+        runs, run = set(), ""
+        for char in "\n".join(texts) + "\n":
+            if script_of(char) in scripts:
+                run += char
+            elif run:
+                runs.add(run)
+                run = ""
+        if not runs or not fonts:
+            continue
+        ordered = sorted(runs)
+        text_file.write_text("\n".join(ordered) + "\n", encoding="utf-8")
+        for font in fonts:
+            shaped = subprocess.run(["hb-shape", "--no-glyph-names", "--no-positions", "--no-clusters",
+                                     f"--font-file={font}", f"--text-file={text_file}"],
+                                    check=True, capture_output=True, text=True).stdout.splitlines()
+            lost = [r for r, line in zip(ordered, shaped) if "0" in line.strip("[]").split("|")]
+            if lost:
+                text_file.unlink()
+                sys.exit(f"stage_content: {font.name} ({name}) cannot draw {len(lost)} of the game's texts, "
+                         f"e.g. {lost[0]!r}")
+    text_file.unlink(missing_ok=True)
+
+
 def main():
     if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
@@ -132,6 +169,8 @@ def main():
     shipped = set()
     # Per entry that names scripts: its scripts and the files it ships on demand.
     on_demand = []
+    # Per entry that names scripts: its scripts and every subset file it ships, to check.
+    to_check = []
     for index, entry in enumerate(chain.get("chain", [])):
         scripts = set(entry.get("scripts", []))
         mine = chars if index == 0 else "".join(c for c in chars if script_of(c) in scripts or script_of(c) is None)
@@ -139,6 +178,8 @@ def main():
         target = lazy if lazy and index > 0 and scripts else fonts_out
         if target is lazy:
             on_demand.append((scripts, []))
+        if scripts:
+            to_check.append((entry.get("name"), scripts - {sc for _, earlier, _ in to_check for sc in earlier}, []))
         for group in ("files", "bold"):
             names = entry.get(group, [])
             source = next((p for p in (find_font(n, dirs) for n in names) if p), None)
@@ -154,7 +195,10 @@ def main():
                             f"--output-file={target / source.name}", str(source)], check=True)
             if target is lazy:
                 on_demand[-1][1].append(source.name)
+            if scripts:
+                to_check[-1][2].append(target / source.name)
     text_file.unlink()
+    check_subsets(content, to_check, out / ".shape-check.txt")
     total = sum(p.stat().st_size for p in fonts_out.iterdir())
     print(f"stage_content: {len(list(fonts_out.iterdir()))} fonts, {total // 1024} KB after subsetting in the package")
     if lazy:
