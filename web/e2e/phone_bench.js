@@ -6,7 +6,7 @@
 //  2. play (network unthrottled): the main-loop time of each frame while holding to smash,
 //     from the page's frameStats(), at CPU 1x and then 4x.
 // Prints each run, the medians and one JSON line.
-//   node web/e2e/phone_bench.js [runs] [--encodings=br,gzip] [--play-seconds=15]
+//   node web/e2e/phone_bench.js [runs] [--encodings=br,gzip] [--play-seconds=15] [--play-scale=2]
 // (the site from build/web/site or QP_SITE, served here as web/serve.sh serves it; with
 // --encodings=gzip the server sends no brotli, with --encodings= nothing compressed).
 const path = require("node:path");
@@ -64,8 +64,8 @@ async function firstVisit(browser, server, url) {
 }
 
 // Plays for seconds at each CPU rate; frame figures per rate.
-async function play(browser, url, seconds) {
-  const context = await browser.newContext(phone);
+async function play(browser, url, seconds, scale) {
+  const context = await browser.newContext({ ...phone, deviceScaleFactor: scale });
   try {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
@@ -93,6 +93,9 @@ async function play(browser, url, seconds) {
   const runs = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) || 3);
   const encodings = option("encodings", "br,gzip").split(",").filter(Boolean);
   const seconds = Number(option("play-seconds", 15));
+  // Software GL draws a 2x phone screen at a few frames a second; 1 shows how much of a
+  // frame's main-loop time waits on drawing.
+  const scale = Number(option("play-scale", phone.deviceScaleFactor));
   const site = path.resolve(process.env.QP_SITE || path.join(__dirname, "../../build/web/site"));
   const server = await serve(site, 0, { encodings });
   const url = `http://127.0.0.1:${server.address().port}/`;
@@ -105,7 +108,7 @@ async function play(browser, url, seconds) {
       visits.push(v);
       console.log(`first visit ${i + 1}: ${(v.ms / 1000).toFixed(2)} s to the first tappable button (downloads done at ${(v.downloadedMs / 1000).toFixed(2)} s), ${Math.round(v.bytes / 1024)} KiB in ${v.requests} requests; then the service worker: ${Math.round(v.workerBodyBytes / 1024)} KiB more; marks ${JSON.stringify(v.marks)}`);
     }
-    const frames = seconds > 0 ? await play(browser, url, seconds) : {};
+    const frames = seconds > 0 ? await play(browser, url, seconds, scale) : {};
     for (const [rate, f] of Object.entries(frames))
       console.log(`play at CPU ${rate}: ${f.frames} frames, main loop mean ${f.meanMs.toFixed(2)} ms, p99 ${f.p99Ms.toFixed(2)} ms, max ${f.maxMs.toFixed(2)} ms`);
     const summary = {
