@@ -66,11 +66,6 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     assert.ok(await settleConsent(page, finger), "a first visit shows the consent popup");
     // An English reader needs the packaged Latin font alone.
     assert.deepEqual(fontsFetched, [], "fonts fetched by a Latin-script player");
-    // Installable: the manifest and its icons as the browser reads them.
-    const manifest = await cdp.send("Page.getAppManifest");
-    assert.deepEqual(manifest.errors, [], "the manifest's errors");
-    const installability = await cdp.send("Page.getInstallabilityErrors");
-    assert.deepEqual(installability.installabilityErrors, [], "why the page would not install");
     // The first touch (the consent tap) let the sound start.
     await poll("the sound to start", () => page.evaluate(() => window.quarrypopAudio.states().includes("running")), 10000);
 
@@ -131,6 +126,11 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
       const registration = await navigator.serviceWorker.getRegistration();
       return !!(registration && registration.active && registration.active.state === "activated");
     }), 60000);
+    // Installable: the manifest and its icons as the browser reads them.
+    const manifest = await cdp.send("Page.getAppManifest");
+    assert.deepEqual(manifest.errors, [], "the manifest's errors");
+    const installability = await cdp.send("Page.getInstallabilityErrors");
+    assert.deepEqual(installability.installabilityErrors, [], "why the page would not install");
     await context.setOffline(true);
     await page.close();
     const tab = watch(await context.newPage());
