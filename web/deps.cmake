@@ -21,7 +21,8 @@ set(QP_BUILD_TESTS OFF)
 set(QP_BUILD_BENCH OFF)
 set(QP_FUZZ OFF)
 
-# Size-optimised builds ran several times slower; the page is built for speed.
+# The page is built for speed; web/CMakeLists.txt builds the code outside the frame's hot
+# loop for size.
 set(CMAKE_C_FLAGS_RELEASE "-O3 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
 

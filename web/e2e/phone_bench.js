@@ -7,6 +7,7 @@
 //     from the page's frameStats(), at CPU 1x and then 4x.
 // Prints each run, the medians and one JSON line.
 //   node web/e2e/phone_bench.js [runs] [--encodings=br,gzip] [--play-seconds=15] [--play-scale=2]
+//                               [--locale=en-US]
 // (the site from build/web/site or QP_SITE, served here as web/serve.sh serves it; with
 // --encodings=gzip the server sends no brotli, with --encodings= nothing compressed).
 const path = require("node:path");
@@ -28,8 +29,8 @@ function option(name, fallback) {
 }
 
 // One first visit on the slow phone: {ms, bytes, requests}.
-async function firstVisit(browser, server, url) {
-  const context = await browser.newContext(phone);
+async function firstVisit(browser, server, url, locale) {
+  const context = await browser.newContext({ ...phone, locale });
   try {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
@@ -96,6 +97,8 @@ async function play(browser, url, seconds, scale) {
   // Software GL draws a 2x phone screen at a few frames a second; 1 shows how much of a
   // frame's main-loop time waits on drawing.
   const scale = Number(option("play-scale", phone.deviceScaleFactor));
+  // The reader's language (navigator.language): th-TH fetches the Thai fonts before the start.
+  const locale = option("locale", "en-US");
   const site = path.resolve(process.env.QP_SITE || path.join(__dirname, "../../build/web/site"));
   const server = await serve(site, 0, { encodings });
   const url = `http://127.0.0.1:${server.address().port}/`;
@@ -104,7 +107,7 @@ async function play(browser, url, seconds, scale) {
     const visits = [];
     for (let i = 0; i < runs; i++) {
       server.sentBytes = 0;
-      const v = await firstVisit(browser, server, url);
+      const v = await firstVisit(browser, server, url, locale);
       visits.push(v);
       console.log(`first visit ${i + 1}: ${(v.ms / 1000).toFixed(2)} s to the first tappable button (downloads done at ${(v.downloadedMs / 1000).toFixed(2)} s), ${Math.round(v.bytes / 1024)} KiB in ${v.requests} requests; then the service worker: ${Math.round(v.workerBodyBytes / 1024)} KiB more; marks ${JSON.stringify(v.marks)}`);
     }
