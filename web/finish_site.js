@@ -33,6 +33,29 @@ function replaceOnce(text, from, to, what) {
   return text.replace(from, () => to);
 }
 
+// One precache of the whole build: the page and the manifest are checked against their
+// revisions, the hashed files are fetched once (from the HTTP cache when the page has just
+// loaded them). A new build installs beside the old one and takes over once no page of the
+// old one is open, so a page never mixes the files of two builds. Writes SITE/sw.js.
+function writeServiceWorker(site) {
+  return generateSW({
+    globDirectory: site,
+    globPatterns: ["**/*.{html,js,wasm,data,ttf,png,webmanifest}"],
+    globIgnores: ["sw.js"],
+    swDest: path.join(site, "sw.js"),
+    cacheId: "quarrypop",
+    maximumFileSizeToCacheInBytes: 32 * 1024 * 1024,
+    dontCacheBustURLsMatching: hashedPattern,
+    // The address may carry options (?lang=Thai); the page is the same file.
+    ignoreURLParametersMatching: [/.*/],
+    navigateFallback: "index.html",
+    cleanupOutdatedCaches: true,
+    inlineWorkboxRuntime: true,
+    sourcemap: false,
+    mode: "production",
+  });
+}
+
 async function main() {
   const [program, site, content] = process.argv.slice(2).map((p) => p && path.resolve(p));
   if (!program || !site || !content) {
@@ -75,31 +98,16 @@ async function main() {
     `<link rel="preload" href="${files["index.data"]}" as="fetch" crossorigin="anonymous">`, "preload mark");
   fs.writeFileSync(path.join(site, "index.html"), page);
 
-  // One precache of the whole build: the page and the manifest are checked against their
-  // revisions, the hashed files are fetched once (from the HTTP cache when the page has just
-  // loaded them). A new build installs beside the old one and takes over once no page of the
-  // old one is open, so a page never mixes the files of two builds.
-  const result = await generateSW({
-    globDirectory: site,
-    globPatterns: ["**/*.{html,js,wasm,data,ttf,png,webmanifest}"],
-    globIgnores: ["sw.js"],
-    swDest: path.join(site, "sw.js"),
-    cacheId: "quarrypop",
-    maximumFileSizeToCacheInBytes: 32 * 1024 * 1024,
-    dontCacheBustURLsMatching: hashedPattern,
-    // The address may carry options (?lang=Thai); the page is the same file.
-    ignoreURLParametersMatching: [/.*/],
-    navigateFallback: "index.html",
-    cleanupOutdatedCaches: true,
-    inlineWorkboxRuntime: true,
-    sourcemap: false,
-    mode: "production",
-  });
+  const result = await writeServiceWorker(site);
   for (const warning of result.warnings) console.warn(`finish_site: ${warning}`);
   console.log(`finish_site: ${Object.keys(files).length} hashed files; the service worker precaches ${result.count} files, ${Math.round(result.size / 1024)} KiB`);
 }
 
-main().catch((err) => {
-  console.error(`finish_site: ${err.stack || err}`);
-  process.exit(1);
-});
+module.exports = { hashedName, writeServiceWorker };
+
+if (require.main === module) {
+  main().catch((err) => {
+    console.error(`finish_site: ${err.stack || err}`);
+    process.exit(1);
+  });
+}

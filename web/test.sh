@@ -2,8 +2,9 @@
 # The browser build's end-to-end test: builds the page (web/build.sh, which installs what it
 # needs: web/packages.txt, then web/package.json's tools with npm ci into web/node_modules; no
 # browser is downloaded, Debian's chromium is driven) and plays it on a phone-sized page
-# (web/e2e), online and then offline. Screenshots land in build/web/e2e. Prints how long each
-# stage took, and fails when the compressed download is over its budget of 1.5 MiB.
+# (web/e2e), online and then offline, and has a new build take over an installed page.
+# Screenshots land in build/web/e2e. Prints how long each stage took, and fails when the
+# compressed download is over its budget of 1.5 MiB.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
