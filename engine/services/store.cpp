@@ -84,7 +84,7 @@ bool KeyValueStore::Open(const std::string& path) {
       health = Health::Unavailable;
     }
   }
-  if (health == Health::Good && !PrepareStatements()) {
+  if (health == Health::Good && (!PrepareStatements() || !LoadValues())) {
     health = Health::Unavailable;
     reason = sqlite3_errmsg(m_db);
   }
@@ -97,6 +97,7 @@ bool KeyValueStore::Open(const std::string& path) {
 }
 
 void KeyValueStore::Close() {
+  m_values.clear();
   FinalizeStatements();
   CloseDb();
 }
@@ -200,6 +201,22 @@ sqlite3_stmt* KeyValueStore::Reset(sqlite3_stmt* statement) const {
 bool KeyValueStore::Has(const std::string& key) const { return Get(key).has_value(); }
 
 std::optional<KeyValueStore::Value> KeyValueStore::Get(const std::string& key) const {
+  auto it = m_values.find(key);
+  if (it == m_values.end()) return std::nullopt;
+  return it->second;
+}
+
+// Every row into m_values; false when the table cannot be read.
+bool KeyValueStore::LoadValues() {
+  m_values.clear();
+  std::vector<std::string> keys;
+  if (QueryAllText(m_db, "SELECT key FROM kv", 0, keys) != SQLITE_OK) return false;
+  for (const std::string& key : keys)
+    if (std::optional<Value> value = ReadRow(key)) m_values.emplace(key, std::move(*value));
+  return true;
+}
+
+std::optional<KeyValueStore::Value> KeyValueStore::ReadRow(const std::string& key) const {
   if (!m_db) return std::nullopt;
   sqlite3_stmt* statement = Reset(m_get);
   sqlite3_bind_text(statement, 1, key.data(), int(key.size()), SQLITE_STATIC);
@@ -261,6 +278,7 @@ bool KeyValueStore::Set(const std::string& key, const Value& value) {
     LogWarning(kTag, "write of \"" + key + "\" failed: " + sqlite3_errmsg(m_db));
     return false;
   }
+  m_values.insert_or_assign(key, value);
   if (s_commitHook) s_commitHook();
   if (m_observer) m_observer(key, value);
   return true;
@@ -277,6 +295,7 @@ bool KeyValueStore::Delete(const std::string& key) {
     return false;
   }
   if (sqlite3_changes(m_db) == 0) return false;
+  m_values.erase(key);
   if (s_commitHook) s_commitHook();
   if (m_observer) m_observer(key, std::nullopt);
   return true;

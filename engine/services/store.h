@@ -2,13 +2,15 @@
 // The app opens one instance at start-up and keeps it until exit; the game reaches it through
 // its progress class. Every Set/Delete is a committed transaction, its log synced to the disk
 // (synchronous FULL), before it returns: neither a killed process nor a power cut loses a
-// write that returned. A damaged file is moved aside and a fresh store starts instead.
-// Main thread only.
+// write that returned. Reads come from a copy of the rows in memory, taken at Open and kept by
+// the writes: the file is this instance's alone while it is open. A damaged file is moved aside
+// and a fresh store starts instead. Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -68,6 +70,8 @@ class KeyValueStore {
   void CloseDb();
   std::string SetAside(std::string& reason);  // the new name, or empty on failure
   sqlite3_stmt* Reset(sqlite3_stmt* statement) const;
+  bool LoadValues();
+  std::optional<Value> ReadRow(const std::string& key) const;
 
   std::string m_path;
   sqlite3* m_db = nullptr;
@@ -76,6 +80,7 @@ class KeyValueStore {
   sqlite3_stmt* m_delete = nullptr;
   sqlite3_stmt* m_keys = nullptr;
   Observer m_observer;
+  std::unordered_map<std::string, Value> m_values;  // every committed row
   static inline std::function<void()> s_commitHook;
 };
 
