@@ -13,6 +13,7 @@
 #include "engine/core/object.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
+#include "engine/physics/convex_hull_collider.h"
 #include "ads/ads.h"
 #include "fx/sounds_man.h"
 #include "fx/timer_call.h"
@@ -68,7 +69,25 @@ void Game::OnEnable() {
   const eng::Ref<Game> self(this);
   ADs::SubscribeShown([self](bool rewarded) { if (self) self->AdShown(rewarded); });
   ADs::SubscribeHidden([self](bool rewarded) { if (self) self->AdHidden(rewarded); });
+  PrepareTowerHulls();
   Restart();
+}
+
+// Every ring shape and the finish get their collision hulls computed now, at start-up, on the
+// workers, instead of in the first frame each one comes into play.
+void Game::PrepareTowerHulls() const {
+  std::vector<const eng::Object*> templates;
+  if (const ShapeMan* shapes = ShapeMan::Instance())
+    for (const auto& shape : shapes->m_list) templates.push_back(shape.Get());
+  if (m_roadBuilder) templates.push_back(m_roadBuilder->m_prefFinish.Get());
+  std::vector<const eng::ConvexHullCollider*> hulls;
+  for (const eng::Object* t : templates) {
+    if (!t) continue;
+    std::vector<eng::ConvexHullCollider*> found;
+    t->GetComponentsInChildren(found, true);
+    hulls.insert(hulls.end(), found.begin(), found.end());
+  }
+  eng::ConvexHullCollider::PrepareHulls(hulls);
 }
 
 void Game::TraceCall(const char* call) const {
@@ -104,6 +123,8 @@ void Game::Restart() {
   const Skin skin = SkinMan::Instance()->SkinForLevel(level);
 
   m_numBricks = m_roadBuilder ? m_roadBuilder->Build(level, skin, shape) : 0;
+  // The next start is this level again or the next one, a few rings longer at most.
+  if (m_roadBuilder) m_roadBuilder->StockFor({shape, ShapeMan::Instance()->GetShape(level + 1)}, m_numBricks + 8);
   if (StackDigg* stack = StackDigg::Instance()) stack->Reset();
 
   GameUI* hud = m_ui ? m_ui->m_gameUI.Get() : nullptr;

@@ -68,6 +68,7 @@ class Game : public RunControl {
 
  private:
   void TraceCall(const char* call) const;
+  void PrepareTowerHulls() const;
   bool m_subscribed = false;
   bool m_crashed = false;  // this death was handled; Restart and Continue bring the ball back
   static inline Game* _instance = nullptr;

@@ -12,6 +12,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "fx/effects.h"
 #include "tower/ring_events.h"
+#include "tower/ring_stock.h"
 
 namespace qp {
 
@@ -72,7 +73,24 @@ void Figure::BuildObj(const eng::Color& col) {
   m_parts.emplace_back(firstPart);
   // Colour before cloning: the clones then share the ring's own material.
   firstPart->SetColor(col);
+  if (m_partsCloned) {
+    AdoptClonedParts(firstPart);
+    return;
+  }
 
+  CloneAround(first, [this](eng::Object* clone) { m_parts.emplace_back(clone->GetComponent<FigurePart>()); });
+}
+
+void Figure::CloneParts() {
+  eng::Object* first = FindFirstObj();
+  ENG_ASSERT(!m_awake && !IsBuilt() && first && GetObject()->Children().size() == 1,
+             "CloneParts is for a ring copied from its template and not yet in play");
+  // Switched on when adopted, so each wakes at the moment a clone made then would.
+  CloneAround(first, [](eng::Object* clone) { clone->SetActive(false); });
+  m_partsCloned = true;
+}
+
+void Figure::CloneAround(eng::Object* first, const std::function<void(eng::Object*)>& made) {
   eng::Scene* scene = GetScene();
   const eng::Vec3 pos = first->GetTransform().LocalPosition();
   const eng::Quat rot = first->GetTransform().LocalRotation();
@@ -84,6 +102,22 @@ void Figure::BuildObj(const eng::Color& col) {
     const eng::Quat turn = glm::angleAxis(glm::radians(step * static_cast<float>(k)), eng::Vec3(0, 1, 0));
     clone->GetTransform().SetLocalPosition(turn * pos);
     clone->GetTransform().SetLocalRotation(turn * rot);
+    made(clone);
+  }
+}
+
+// The clones were made before the first part had the ring's colour: they take its material now,
+// their colliders the numbers cloning them here would have given, and they wake here, before
+// the first part, as clones made here would.
+void Figure::AdoptClonedParts(FigurePart* firstPart) {
+  auto* firstRenderer = firstPart->GetObject()->GetComponent<eng::MeshRenderer>();
+  const std::vector<eng::Object*> children = GetObject()->Children();
+  for (size_t k = 1; k < children.size(); ++k) {
+    eng::Object* clone = children[k];
+    if (auto* renderer = clone->GetComponent<eng::MeshRenderer>(); renderer && firstRenderer)
+      renderer->SetSharedMaterial(firstRenderer->SharedMaterial());
+    RingStock::Renumber(clone);
+    clone->SetActive(true);
     m_parts.emplace_back(clone->GetComponent<FigurePart>());
   }
 }

@@ -5,6 +5,7 @@
 // soon as it is awake; one that is told while still asleep (the builder's hidden rings) keeps
 // the order and carries it out when it first wakes, so hidden rings cost one object each.
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -40,6 +41,9 @@ class Figure : public eng::Component {
 
   eng::Object* FindFirstObj() const;
   void BuildObj(const eng::Color& col);
+  // Clones the parts of a ring made ahead of its use (RingStock) while it is still out of play;
+  // BuildObj then takes them instead of cloning, with the same poses, material and numbering.
+  void CloneParts();
   bool IsBuilt() const;
   // Built, or told how to build once it wakes.
   bool IsBuildOrdered() const { return IsBuilt() || m_buildPending; }
@@ -55,7 +59,12 @@ class Figure : public eng::Component {
  private:
   void ApplyMask(const std::vector<int>& mask);
 
+  // Clones `first` m_numParts - 1 times, each turned one step further about the vertical axis.
+  void CloneAround(eng::Object* first, const std::function<void(eng::Object*)>& made);
+  void AdoptClonedParts(FigurePart* firstPart);
+
   bool m_awake = false;
+  bool m_partsCloned = false;
   bool m_buildPending = false;
   std::vector<int> m_pendingMask;
 };

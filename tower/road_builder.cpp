@@ -19,6 +19,14 @@ const eng::Vec3 kDown(0, -1, 0);
 
 void RoadBuilder::Awake() { m_mask.assign(kMaskSize, 0); }
 
+void RoadBuilder::Update() {
+  if (eng::Scene* scene = GetScene()) m_stock.Refill(*scene, kStockObjectsPerFrame);
+}
+
+void RoadBuilder::StockFor(const std::vector<const eng::Object*>& shapes, int rings) {
+  m_stock.Want(shapes, rings, std::min(rings, kVisibleRings), m_prefFinish.Get());
+}
+
 int RoadBuilder::Build(int iLevel, const Skin& skin, eng::Object* shape) {
   ENG_ASSERT(shape != nullptr && shape->GetComponent<Figure>() != nullptr,
              "RoadBuilder::Build needs a ring template carrying a Figure (ShapeMan::GetShape)");
@@ -77,7 +85,8 @@ eng::Vec3 RoadBuilder::BuildSector(int i, int len, int fullLen, int levelNum, in
     // A one-ring tower is all top.
     const float depth = fullLen > 1 ? static_cast<float>(idx) / static_cast<float>(fullLen - 1) : 0.0f;
     const eng::Color col = skin.GetColor(depth);
-    Figure* ring = CreateFigure(kDown * (m_offset * static_cast<float>(idx)), m_rotateStep * static_cast<float>(idx));
+    Figure* ring = CreateFigure(kDown * (m_offset * static_cast<float>(idx)), m_rotateStep * static_cast<float>(idx),
+                                idx < kVisibleRings);
     bool walls = false;
     if (mode == 1)
       walls = true;
@@ -120,8 +129,12 @@ void RoadBuilder::FillArrayWall(std::vector<int>& list, int count, int percFill,
   }
 }
 
-Figure* RoadBuilder::CreateFigure(const eng::Vec3& pos, float rotate) {
-  eng::Object* ring = GetScene()->Instantiate(m_currShape.Get(), m_objCore.Get());
+Figure* RoadBuilder::CreateFigure(const eng::Vec3& pos, float rotate, bool shown) {
+  eng::Object* ring = m_stock.TakeRing(m_currShape.Get(), shown);
+  if (ring)
+    ring->SetParent(m_objCore.Get(), false);
+  else
+    ring = GetScene()->Instantiate(m_currShape.Get(), m_objCore.Get());
   ring->GetTransform().SetLocalPosition(pos);
   ring->GetTransform().SetLocalRotation(glm::angleAxis(rotate, eng::Vec3(0, 1, 0)));
   return ring->GetComponent<Figure>();
@@ -130,7 +143,11 @@ Figure* RoadBuilder::CreateFigure(const eng::Vec3& pos, float rotate) {
 void RoadBuilder::CreateFinish(int level, const eng::Vec3& pos, const eng::Color& col) {
   m_lastGlass = false;
   if (eng::Object* tmpl = m_prefFinish.Get()) {
-    eng::Object* finish = GetScene()->Instantiate(tmpl, m_objCore->Parent());
+    eng::Object* finish = m_stock.TakeFinish(tmpl);
+    if (finish)
+      finish->SetParent(m_objCore->Parent(), false);
+    else
+      finish = GetScene()->Instantiate(tmpl, m_objCore->Parent());
     m_currFinish = finish;
     finish->GetTransform().SetLocalPosition(pos);
     if (auto* line = finish->GetComponent<TowerFinish>()) {
@@ -155,19 +172,12 @@ float RoadBuilder::GetScale(int i, int count, int level) {
 
 void RoadBuilder::Clear() {
   if (eng::Object* core = m_objCore.Get()) {
-    eng::Scene* scene = GetScene();
     // Out of the core at once: a build in the same frame must find only its own rings there.
+    // The stock destroys them over the next frames.
     const std::vector<eng::Object*> rings = core->Children();
-    for (auto it = rings.rbegin(); it != rings.rend(); ++it) {
-      (*it)->SetActive(false);
-      (*it)->SetParent(nullptr, false);
-      scene->Destroy(*it);
-    }
+    for (auto it = rings.rbegin(); it != rings.rend(); ++it) m_stock.Discard(*it);
   }
-  if (eng::Object* finish = m_currFinish.Get()) {
-    finish->SetActive(false);
-    GetScene()->Destroy(finish);
-  }
+  if (eng::Object* finish = m_currFinish.Get()) m_stock.Discard(finish);
   m_currFinish.Reset();
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "tower/ring_stock.h"
 #include "tower/road_settings.h"
 #include "tower/skin.h"
 
@@ -35,6 +36,8 @@ class RoadBuilder : public eng::Component, public RoadSettingsSource {
   eng::Ref<eng::Object> m_currShape;
 
   void Awake() override;
+  // Makes a few copies for the stock each frame until it holds what StockFor asked.
+  void Update() override;
 
   // Builds level iLevel's tower in theme `skin` from ring template `shape`; returns the
   // level's ring count.
@@ -46,20 +49,28 @@ class RoadBuilder : public eng::Component, public RoadSettingsSource {
   TowerFunnel* GetFunnel() const;
   // Hides every ring from index 30 on (when there are at least 31).
   void HideUnvisible();
+  // Copies to make ahead for the next build, which may use any of `shapes` and about `rings`
+  // rings, and the finish; Build takes them instead of copying in its frame (the result is the
+  // same either way, so a guess that is off only costs time).
+  void StockFor(const std::vector<const eng::Object*>& shapes, int rings);
 
   // Builds rings i .. i + len - 1 with one wall pattern; the local position of the last one.
   eng::Vec3 BuildSector(int i, int len, int fullLen, int levelNum, int fill, const Skin& skin);
   // Writes entries 0 .. count - 1 of `list` (which has kMaskSize entries): never all walls,
   // and in the upper half of the tower a lone gap often gets a second one.
   static void FillArrayWall(std::vector<int>& list, int count, int percFill, float depth);
-  Figure* CreateFigure(const eng::Vec3& pos, float rotate);
+  // `shown`: the ring is one of the first 30, so a stocked copy with its parts cloned serves.
+  Figure* CreateFigure(const eng::Vec3& pos, float rotate, bool shown = false);
   void CreateFinish(int level, const eng::Vec3& pos, const eng::Color& col);
   // Size of ring i of `count` on level `level`: the same wave every time the level is played.
   static float GetScale(int i, int count, int level);
   void Clear();
 
  private:
+  // Objects the stock may copy or destroy in one frame: about 30 us here.
+  static constexpr int kStockObjectsPerFrame = 16;
   bool m_lastGlass = false;
+  RingStock m_stock;
 };
 
 }  // namespace qp

@@ -16,6 +16,11 @@ CreationSerial::CreationSerial() {
 }
 }  // namespace detail
 
+void Collider::TakeNewSerial() {
+  ENG_ASSERT(!InWorld(), "renumber a collider only while it is out of the world (its object inactive)");
+  m_serial.value = detail::CreationSerial().value;
+}
+
 void Collider::SetTrigger(bool trigger) {
   if (m_trigger == trigger) return;
   m_trigger = trigger;

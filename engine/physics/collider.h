@@ -53,6 +53,9 @@ class Collider : public Component {
   RigidBody* AttachedBody() const;
   // Creation order; contact callbacks of a step run in this order.
   uint64_t Serial() const { return m_serial.value; }
+  // Numbers the collider as if it were made now: a copy made ahead of time and kept out of
+  // play takes its place in the contact order when it comes into use. Only out of the world.
+  void TakeNewSerial();
   bool InWorld() const { return m_slot.p != nullptr; }
 
   void OnEnable() override;

@@ -1,10 +1,12 @@
 #include "engine/physics/convex_hull_collider.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
 
 #include "engine/core/log.h"
+#include "engine/core/worker_batch.h"
 #include "engine/physics/bullet_glue.h"
 
 namespace eng {
@@ -39,19 +41,51 @@ std::unique_ptr<btConvexHullShape> HullOf(const std::vector<Vec3>& points) {
   return hull;
 }
 
-std::shared_ptr<HullFamily> FamilyFor(const std::shared_ptr<const std::vector<Vec3>>& points) {
+std::map<const std::vector<Vec3>*, FamilyEntry>& Cache() {
   static std::map<const std::vector<Vec3>*, FamilyEntry> cache;
+  return cache;
+}
+
+std::shared_ptr<HullFamily> CachedFamily(const std::shared_ptr<const std::vector<Vec3>>& points) {
+  auto& cache = Cache();
   auto it = cache.find(points.get());
   if (it != cache.end() && it->second.points.lock() == points) return it->second.family;
+  return nullptr;
+}
+
+std::vector<btVector3> CornersOf(const std::vector<Vec3>& points) {
+  const auto hull = HullOf(points);
+  return std::vector<btVector3>(hull->getUnscaledPoints(), hull->getUnscaledPoints() + hull->getNumPoints());
+}
+
+void AddFamily(const std::shared_ptr<const std::vector<Vec3>>& points, std::vector<btVector3> corners) {
+  auto& cache = Cache();
   std::erase_if(cache, [](const auto& e) { return e.second.points.expired(); });
   auto family = std::make_shared<HullFamily>();
-  const auto hull = HullOf(*points);
-  family->corners.assign(hull->getUnscaledPoints(), hull->getUnscaledPoints() + hull->getNumPoints());
+  family->corners = std::move(corners);
   cache[points.get()] = {points, family};
-  return family;
+}
+
+std::shared_ptr<HullFamily> FamilyFor(const std::shared_ptr<const std::vector<Vec3>>& points) {
+  if (auto family = CachedFamily(points)) return family;
+  AddFamily(points, CornersOf(*points));
+  return CachedFamily(points);
 }
 
 }  // namespace
+
+void ConvexHullCollider::PrepareHulls(const std::vector<const ConvexHullCollider*>& colliders) {
+  std::vector<std::shared_ptr<const std::vector<Vec3>>> todo;
+  for (const ConvexHullCollider* c : colliders)
+    if (c && !c->m_points->empty() && !CachedFamily(c->m_points) &&
+        std::find(todo.begin(), todo.end(), c->m_points) == todo.end())
+      todo.push_back(c->m_points);
+  // The workers only read their point set and fill their own slot; the cache is filled here.
+  std::vector<std::vector<btVector3>> corners(todo.size());
+  WorkerBatch batch(todo.size(), [&](size_t i) { corners[i] = CornersOf(*todo[i]); });
+  batch.Wait();
+  for (size_t i = 0; i < todo.size(); ++i) AddFamily(todo[i], std::move(corners[i]));
+}
 
 void ConvexHullCollider::SetPoints(std::vector<Vec3> points) {
   m_points = std::make_shared<const std::vector<Vec3>>(std::move(points));

@@ -20,6 +20,11 @@ class ConvexHullCollider : public Collider {
 
   static constexpr float kMargin = 0.01f;
 
+  // Computes the hulls of these colliders' point sets now, on a few worker threads, so the first
+  // attach of each (a ring shape's first level, the finish's pieces) does not compute it in its
+  // frame. The app calls it at start-up with the colliders of its templates.
+  static void PrepareHulls(const std::vector<const ConvexHullCollider*>& colliders);
+
  private:
   BuiltShape BuildShape() const override;
   BuiltShape SharedShape(const Vec3& scale) const override;
