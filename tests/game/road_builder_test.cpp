@@ -1,11 +1,15 @@
 // The tower builder: wall patterns, sector modes, the tower's layout and 30-ring window, the
-// per-level size wave, finish glass rules, the build trace event and the top-ring query.
+// per-level size wave, finish glass rules, the build trace event, the top-ring query, and towers
+// built from copies made ahead (the same tower as a fresh build).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "engine/core/random.h"
 #include "engine/core/trace.h"
+#include "engine/physics/collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "tests/game/tower_rig.h"
 #include "tower/road_builder.h"
 
@@ -331,3 +335,76 @@ TEST(RoadBuilder, ScaleWaveIsFixedPerLevelAndLeavesTheGeneratorAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a tower is made of, ring by ring: parts, walls, poses, colours, which plain parts share
+// the ring's material, and the order its colliders were numbered in (the contact order).
+struct TowerPrint {
+  std::vector<std::vector<int>> walls;
+  std::vector<std::vector<Vec3>> partPositions;
+  std::vector<std::vector<Color>> partColours;
+  std::vector<bool> plainPartsShareOneMaterial;
+  std::vector<size_t> colliderOrder;  // tower positions of the colliders, sorted by number
+};
+
+TowerPrint PrintOf(const BuilderRig& rig) {
+  TowerPrint p;
+  std::vector<std::pair<uint64_t, size_t>> serials;
+  for (Figure* ring : rig.Rings()) {
+    p.walls.push_back(BuilderRig::Walls(ring));
+    p.partPositions.emplace_back();
+    p.partColours.emplace_back();
+    eng::Material* plain = nullptr;
+    bool shared = true;
+    for (auto& part : ring->m_parts) {
+      p.partPositions.back().push_back(part->GetTransform().LocalPosition());
+      auto* renderer = part->GetObject()->GetComponent<eng::MeshRenderer>();
+      eng::Material* m = renderer->SharedMaterial().get();
+      p.partColours.back().push_back(m->GetColor());
+      if (!part->IsWall()) {
+        if (!plain) plain = m;
+        shared = shared && m == plain;
+      }
+      serials.emplace_back(part->GetObject()->GetComponent<eng::Collider>()->Serial(), serials.size());
+    }
+    p.plainPartsShareOneMaterial.push_back(shared);
+  }
+  std::sort(serials.begin(), serials.end());
+  for (auto& s : serials) p.colliderOrder.push_back(s.second);
+  return p;
+}
+
+}  // namespace
+
+TEST(RoadBuilder, ATowerBuiltFromTheStockIsTheTowerAFreshBuildGives) {
+  BuilderRig rig;
+  rig.builder->m_settings = {RoadSettings{}};
+  rig.builder->Build(9, rig.skin, rig.ringTemplate);  // the run's wall material exists from here on
+
+  eng::Random::InitState(77);
+  ASSERT_EQ(rig.builder->Build(9, rig.skin, rig.ringTemplate), 114);
+  rig.RevealAll();
+  const TowerPrint fresh = PrintOf(rig);
+
+  // Copies are asked for and made over a few frames, while the old towers go.
+  rig.builder->StockFor({rig.ringTemplate}, 114);
+  rig.Frames(400);
+  const size_t before = rig.scene.ObjectCount();
+  eng::Random::InitState(77);
+  ASSERT_EQ(rig.builder->Build(9, rig.skin, rig.ringTemplate), 114);
+  EXPECT_LT(rig.scene.ObjectCount(), before + 20) << "the build took its rings from the stock";
+  rig.RevealAll();
+  const TowerPrint stocked = PrintOf(rig);
+
+  EXPECT_EQ(fresh.walls, stocked.walls);
+  EXPECT_EQ(fresh.partPositions, stocked.partPositions);
+  EXPECT_EQ(fresh.partColours, stocked.partColours);
+  EXPECT_EQ(fresh.plainPartsShareOneMaterial, stocked.plainPartsShareOneMaterial);
+  EXPECT_EQ(fresh.colliderOrder, stocked.colliderOrder) << "stocked colliders must take the numbers a fresh copy gets";
+
+  // The tower it replaced goes over the next frames, not in the build's frame.
+  const size_t withOldTower = rig.scene.ObjectCount();
+  rig.Frames(400);
+  EXPECT_LT(rig.scene.ObjectCount() + 200, withOldTower);
+}
