@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "tower/figure.h"
 #include "tower/tower_links.h"
@@ -20,6 +21,8 @@ const eng::Vec3 kDown(0, -1, 0);
 void RoadBuilder::Awake() { m_mask.assign(kMaskSize, 0); }
 
 void RoadBuilder::Update() {
+  // Not in the frame of a build nor in the next one, whose first step takes the new rings in.
+  if (eng::Time::FrameCount() <= m_lastBuildFrame + 1) return;
   if (eng::Scene* scene = GetScene()) m_stock.Refill(*scene, kStockObjectsPerFrame);
 }
 
@@ -33,6 +36,7 @@ int RoadBuilder::Build(int iLevel, const Skin& skin, eng::Object* shape) {
   ENG_ASSERT(m_objCore, "set RoadBuilder::m_objCore, the parent of the rings");
   if (m_mask.size() < static_cast<size_t>(kMaskSize)) m_mask.resize(kMaskSize, 0);
   m_currShape = shape;
+  m_lastBuildFrame = eng::Time::FrameCount();
   Clear();
   const RoadSettings s = GetRemoteSettings(iLevel, GetSettings(iLevel));
 

@@ -70,6 +70,7 @@ class RoadBuilder : public eng::Component, public RoadSettingsSource {
   // Objects the stock may copy or destroy in one frame: about 30 us here.
   static constexpr int kStockObjectsPerFrame = 16;
   bool m_lastGlass = false;
+  int64_t m_lastBuildFrame = -2;
   RingStock m_stock;
 };
 

@@ -303,6 +303,7 @@ void Scene::EndFrame() {
     const double now = Time::GameTime();
     std::vector<Object*> due;
     std::vector<PendingDestroy> later;
+    later.reserve(m_pendingDestroy.size());
     for (auto& p : m_pendingDestroy) {
       Object* o = p.object.Get();
       if (!o || o->m_destroyRequested) continue;
@@ -310,7 +311,7 @@ void Scene::EndFrame() {
         o->m_destroyRequested = true;
         due.push_back(o);
       } else {
-        later.push_back(p);
+        later.push_back(std::move(p));  // most entries wait: moved, not copied, every frame
       }
     }
     m_pendingDestroy = std::move(later);
