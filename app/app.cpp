@@ -14,7 +14,6 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
-#include "engine/physics/physics_world.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/render/render_quality.h"
 
@@ -202,8 +201,6 @@ bool App::StartUp(std::string& error) {
     eng::Trace::Emit("quality", {{"level", level}});
   });
 
-  // The scene and the first tower join the physics world here, not in the first frame.
-  if (eng::PhysicsWorld* physics = eng::PhysicsWorld::Instance()) physics->Prepare();
   return true;
 }
 

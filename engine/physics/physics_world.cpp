@@ -68,8 +68,6 @@ void PhysicsWorld::FixedStep(float dt) {
   m->Dispatch(events);
 }
 
-void PhysicsWorld::Prepare() { m->PrepareQuery(); }
-
 PhysicsWorld::Stats PhysicsWorld::GetStats() const {
   Stats s;
   for (auto& b : m->bodies) s.bodies += b->inWorld ? 1 : 0;

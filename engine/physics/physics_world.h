@@ -30,10 +30,6 @@ class PhysicsWorld : public System {
   void SetGravity(const Vec3& gravity);
 
   void FixedStep(float dt) override;
-  // Brings every collider and body that joined since the last step into Bullet now, as a query
-  // would: the app calls it once before the first frame, so that frame does not pay for
-  // attaching the whole scene.
-  void Prepare();
 
   // Debug counters, for --stats and the debug overlay.
   struct Stats {
