@@ -66,7 +66,7 @@ eng::UIText* Text(RectTransform* rt, const std::string& text, float size, Color 
   t->SetColor(c);
   t->SetBold(bold);
   t->SetAlignment(eng::TextAlign::Center);
-  t->SetAutoSize(true, size * 0.5f, size);
+  t->SetAutoSize(true, std::min(size, eng::kLegibleTextFloor), size);
   return t;
 }
 

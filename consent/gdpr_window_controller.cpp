@@ -79,8 +79,8 @@ void GDPRWindowController::ApplyFonts(const UserConsentLanguage& language) {
   if (language.IsThai()) {
     for (auto* w : {&m_txtHeader, &m_txtDescription, &m_txtTerms, &m_txtPrivacy, &m_txtAccept}) SetFont(*w, m_thaiFont);
     for (auto* w : {&m_txtHeader, &m_txtAccept})
-      if (*w) (*w)->SetAutoSize(true, (*w)->FontSize() * 0.4f, kThaiTitleMaxSize);
-    if (m_txtDescription) m_txtDescription->SetAutoSize(true, m_txtDescription->FontSize() * 0.4f, kThaiDescriptionMaxSize);
+      if (*w) (*w)->SetAutoSize(true, eng::kLegibleTextFloor, kThaiTitleMaxSize);
+    if (m_txtDescription) m_txtDescription->SetAutoSize(true, eng::kLegibleTextFloor, kThaiDescriptionMaxSize);
     for (auto* w : {&m_txtTerms, &m_txtPrivacy})
       if (*w) (*w)->SetFontSize(kThaiLinkFontSize);
     return;

@@ -1,5 +1,7 @@
 #include "app/assembly/ui_widgets.h"
 
+#include <algorithm>
+
 #include "engine/core/scene.h"
 #include "engine/ui/ui_sprites.h"
 #include "screens/simple_loc_proc.h"
@@ -51,7 +53,7 @@ eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& pl
   t->SetBold(style.bold);
   t->SetAlignment(style.align);
   t->SetWrap(style.wrap);
-  if (style.autoSize) t->SetAutoSize(true, style.size * 0.45f, style.size);
+  if (style.autoSize) t->SetAutoSize(true, std::min(style.size, eng::kLegibleTextFloor), style.size);
   if (style.outline > 0) t->SetOutline(palette::kOutline, style.outline);
   if (!style.font.empty()) t->SetFont(style.font);
   return t;

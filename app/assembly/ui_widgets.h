@@ -72,8 +72,8 @@ struct TextStyle {
   bool bold = true;
   float outline = 0;  // outline width in canvas units, in palette::kOutline
   eng::TextAlign align = eng::TextAlign::Center;
-  bool autoSize = true;  // shrink long translations to the box (down to 45 % of the size)
-  bool wrap = false;     // one line unless asked (a button label never breaks inside a word)
+  bool autoSize = true;  // shrink long translations to the box, down to eng::kLegibleTextFloor
+  bool wrap = false;     // one line if it fits at the floor size, else lines broken where the language allows
   std::string font;
 };
 eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text, const TextStyle& style);

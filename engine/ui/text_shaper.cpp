@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/ui/font_library.h"
+#include "engine/ui/line_breaks.h"
 #include "engine/ui/utf8.h"
 
 namespace eng {
@@ -42,24 +43,6 @@ bool IsIgnorable(char32_t c) {
          c == 0xFEFF;
 }
 
-// Ideographs, kana, Hangul syllables and full-width forms: lines may break between any two.
-bool IsCjk(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
-}
-
-// Closing punctuation and small kana stay on the line of the character before them.
-bool NoBreakBefore(char32_t c) {
-  static const std::u32string s =
-      U"、。，．：；！？）」』】〕〉》〟ー々ゝゞぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ・）］｝，．：；！？%)]},.:;!?";
-  return s.find(c) != std::u32string::npos;
-}
-
-bool NoBreakAfter(char32_t c) {
-  static const std::u32string s = U"（「『【〔〈《〝（［｛([{";
-  return s.find(c) != std::u32string::npos;
-}
-
 bool IsNeutralScript(hb_script_t s) {
   return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
 }
@@ -71,11 +54,23 @@ struct TextShaper::Shaped {
   std::vector<uint32_t> bytes;
   std::vector<float> advance;         // ems; a cluster's advance sits on its first code point
   std::vector<uint8_t> clusterStart;  // a line may be cut before this code point
-  std::vector<uint8_t> breakBefore;   // a word boundary (or CJK) before this code point
+  std::vector<uint8_t> breakBefore;   // a line may break before this code point (line_breaks.h)
   std::vector<Paragraph> paras;
   float ascender = 0.8f, descender = -0.2f, lineGap = 0;
   int missing = 0;
 };
+
+namespace {
+
+// A line may end before a code point where the line-breaking rules allow it and a shaped cluster
+// starts there (never inside a ligature or between a letter and its marks).
+void MarkLineBreaks(TextShaper::Shaped& s, uint32_t paraBegin, uint32_t paraEnd) {
+  const std::vector<LineBreak> breaks = FindLineBreaks(s.cps.data() + paraBegin, paraEnd - paraBegin);
+  for (uint32_t i = paraBegin + 1; i < paraEnd; ++i)
+    s.breakBefore[i] = breaks[i - paraBegin] != LineBreak::None && s.clusterStart[i];
+}
+
+}  // namespace
 
 TextShaper::TextShaper(FontLibrary& fonts) : m_fonts(fonts) {}
 TextShaper::~TextShaper() = default;
@@ -217,13 +212,7 @@ const TextShaper::Shaped& TextShaper::Shape(std::string_view text, const TextSty
         runStart = i;
       }
 
-      for (uint32_t i = paraBegin + 1; i < paraEnd; ++i) {
-        const char32_t a = s.cps[i - 1], b = s.cps[i];
-        bool can = IsBreakSpace(a) && !IsBreakSpace(b);
-        can = can || ((a == U'-' || a == 0x2010) && !IsBreakSpace(b) && i >= paraBegin + 2 && !IsBreakSpace(s.cps[i - 2]));
-        can = can || ((IsCjk(a) || IsCjk(b)) && !IsBreakSpace(b) && !NoBreakBefore(b) && !NoBreakAfter(a));
-        s.breakBefore[i] = can && s.clusterStart[i];
-      }
+      MarkLineBreaks(s, paraBegin, paraEnd);
     }
     s.paras.push_back(std::move(para));
     paraBegin = paraEnd + 1;
@@ -244,7 +233,10 @@ TextLayout TextShaper::Layout(std::string_view text, const TextStyle& style, Vec
 }
 
 TextLayout TextShaper::LayoutFit(std::string_view text, const TextStyle& style, Vec2 box, float minSize, float maxSize) {
-  const Shaped& shaped = Shape(text, style);
+  return FitShaped(Shape(text, style), style, box, minSize, maxSize);
+}
+
+TextLayout TextShaper::FitShaped(const Shaped& shaped, const TextStyle& style, Vec2 box, float minSize, float maxSize) const {
   TextStyle st = style;
   int lo = static_cast<int>(std::ceil(std::max(1.0f, minSize)));
   int hi = static_cast<int>(std::floor(std::max(maxSize, static_cast<float>(lo))));
@@ -267,6 +259,59 @@ TextLayout TextShaper::LayoutFit(std::string_view text, const TextStyle& style, 
     }
   }
   return best;
+}
+
+TextLayout TextShaper::LayoutLabel(std::string_view text, const TextStyle& style, Vec2 box, float floor, float maxSize) {
+  TextStyle st = style;
+  if (!style.wrap) {
+    TextLayout oneLine = FitShaped(Shape(text, st), st, box, floor, maxSize);
+    if (oneLine.fits) return oneLine;
+    st.wrap = true;
+  }
+  TextLayout wrapped = FitShaped(Shape(text, st), st, box, floor, maxSize);
+  if (wrapped.fits) return wrapped;
+  st.size = std::max(1.0f, std::ceil(floor));
+  return Elide(text, st, box);
+}
+
+namespace {
+
+// Byte offsets where a shorter text may end: the start of every cluster after the first.
+std::vector<uint32_t> ClusterEnds(const TextShaper::Shaped& s, std::string_view text) {
+  std::vector<uint32_t> ends;
+  for (size_t i = 1; i < s.cps.size(); ++i)
+    if (s.clusterStart[i]) ends.push_back(s.bytes[i]);
+  ends.push_back(static_cast<uint32_t>(text.size()));
+  return ends;
+}
+
+std::string WithEllipsis(std::string_view text, uint32_t end) {
+  std::string out(text.substr(0, end));
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+  return out + "\u2026";
+}
+
+}  // namespace
+
+TextLayout TextShaper::Elide(std::string_view text, const TextStyle& style, Vec2 box) {
+  const std::vector<uint32_t> ends = ClusterEnds(Shape(text, style), text);
+  // The longest start of the text that fits with the ellipsis after it; none fits: the ellipsis.
+  size_t lo = 0, hi = ends.size();
+  std::string best = "\u2026";
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    std::string candidate = WithEllipsis(text, ends[mid]);
+    if (LayoutShaped(Shape(candidate, style), style, box).fits) {
+      best = std::move(candidate);
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  TextLayout out = LayoutShaped(Shape(best, style), style, box);
+  out.elided = std::move(best);
+  out.fits = false;
+  return out;
 }
 
 TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec2 box) const {
@@ -301,6 +346,8 @@ TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec
             lineEnd = lastBreak;
           } else {
             // One word wider than the box: cut it at the last cluster edge that still fits.
+            // That is no break of the language, so the layout does not count as fitting.
+            out.cutInsideWord = true;
             uint32_t cut = i;
             while (cut > lineStart && !s.clusterStart[cut]) --cut;
             if (cut == lineStart) {
@@ -382,6 +429,7 @@ TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec
   out.height = blockHeight;
   if (box.y > 0 && blockHeight > box.y + 0.01f) out.fits = false;
   if (box.x > 0 && !style.wrap && blockWidth > box.x + 0.01f) out.fits = false;
+  if (out.cutInsideWord) out.fits = false;
   return out;
 }
 

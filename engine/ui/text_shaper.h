@@ -1,8 +1,8 @@
 // Turns UTF-8 text into positioned glyphs: FriBiDi resolves the paragraph direction and the
 // embedding levels, the text is split into runs by level, script and font (the fallback chain
 // of FontLibrary), each run is shaped by HarfBuzz (Arabic joining, Indic reordering, Thai marks),
-// then lines are broken to a width (at spaces, between CJK characters, at cluster boundaries
-// when a word is too long), reordered to visual order per line and aligned in a box.
+// then lines are broken to a width where the language allows (line_breaks.h; a word wider than
+// the box is cut at a cluster edge and the layout reports it), reordered to visual order per line and aligned in a box.
 // Shaping results do not depend on the size and are cached by (text, font choice, direction);
 // Layout at a size is a cheap pass over them. Owned by the UI system; main thread only.
 #pragma once
@@ -56,6 +56,8 @@ struct TextLayout {
   float size = 0;           // the size used (auto-size picks one)
   float width = 0, height = 0;  // extent of the text block
   bool fits = true;         // every line within the box width and the block within its height
+  bool cutInsideWord = false;  // a word wider than the box was cut where the language allows no break
+  std::string elided;       // the text as drawn when even the floor size did not fit it (ends with "…")
   int missingGlyphs = 0;
 };
 
@@ -71,6 +73,10 @@ class TextShaper {
   // Auto-size: the largest whole size in [minSize, maxSize] whose layout fits the box (minSize
   // when none does).
   TextLayout LayoutFit(std::string_view text, const TextStyle& style, Vec2 box, float minSize, float maxSize);
+  // A label's fit: one line (when style.wrap is off) at the largest size down to the floor, then
+  // lines broken where the language allows, then the longest start of the text that fits at the
+  // floor with an ellipsis (layout.elided tells the text drawn).
+  TextLayout LayoutLabel(std::string_view text, const TextStyle& style, Vec2 box, float floor, float maxSize);
 
   FontLibrary& Fonts() { return m_fonts; }
   void ClearCache();
@@ -81,6 +87,8 @@ class TextShaper {
  private:
   const Shaped& Shape(std::string_view text, const TextStyle& style);
   TextLayout LayoutShaped(const Shaped& shaped, const TextStyle& style, Vec2 box) const;
+  TextLayout FitShaped(const Shaped& shaped, const TextStyle& style, Vec2 box, float minSize, float maxSize) const;
+  TextLayout Elide(std::string_view text, const TextStyle& style, Vec2 box);
 
   FontLibrary& m_fonts;
   // Least recently used first; bounded so a counter that changes every frame cannot grow it.

@@ -20,8 +20,10 @@ const TextLayout& UIText::LayoutFor(TextShaper& shaper, Vec2 size, float pixelsP
   if (m_laidOnce && m_laidText == m_text && SameStyle(m_laidStyle, style) && m_laidBox == box && m_laidAuto == m_autoSize &&
       m_laidMin == m_minSize && m_laidMax == m_maxSize)
     return m_layout;
-  m_layout = m_autoSize ? shaper.LayoutFit(m_text, style, box, m_minSize * pixelsPerUnit, m_maxSize * pixelsPerUnit)
+  m_layout = m_autoSize ? shaper.LayoutLabel(m_text, style, box, m_minSize * pixelsPerUnit, m_maxSize * pixelsPerUnit)
                         : shaper.Layout(m_text, style, box);
+  if (!m_layout.elided.empty() && m_layout.elided != m_reportedElided && s_overflow) s_overflow(*this, m_layout.elided);
+  m_reportedElided = m_layout.elided;
   m_laidText = m_text;
   m_laidStyle = style;
   m_laidBox = box;

@@ -4,12 +4,17 @@
 // Sizes are in canvas units; glyphs are rasterised at size × canvas scale pixels, so text is
 // sharp on every screen.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "engine/ui/text_shaper.h"
 #include "engine/ui/ui_graphic.h"
 
 namespace eng {
+
+// The smallest text size a label may shrink to, in canvas units of the 1080 x 1920 reference
+// (28 px on such a phone, about 11 dp): below it a phone's text stops being readable.
+inline constexpr float kLegibleTextFloor = 28;
 
 class UIText : public UIGraphic {
   ENG_COMPONENT(UIText)
@@ -35,7 +40,8 @@ class UIText : public UIGraphic {
   void SetLineSpacing(float s) { m_style.lineSpacing = s; }
   void SetWrap(bool wrap) { m_style.wrap = wrap; }
   void SetDirection(TextDirection d) { m_style.direction = d; }
-  // Best fit: the largest size in [minSize, maxSize] that fits the rectangle.
+  // Best fit (TextShaper::LayoutLabel): the largest size in [minSize, maxSize] that fits the
+  // rectangle, one line first unless the text wraps; minSize is the legible floor.
   void SetAutoSize(bool on, float minSize = 10, float maxSize = 80) {
     m_autoSize = on;
     m_minSize = minSize;
@@ -48,6 +54,14 @@ class UIText : public UIGraphic {
     m_outlineWidth = width;
   }
 
+  // The localization key the text came from ("" when it is shown as written): named when the
+  // text does not fit.
+  const std::string& SourceKey() const { return m_sourceKey.empty() ? m_text : m_sourceKey; }
+  void SetSourceKey(std::string key) { m_sourceKey = std::move(key); }
+  // Told once per text and widget when a text is drawn cut with an ellipsis (the game logs it).
+  using OverflowReporter = std::function<void(const UIText& text, const std::string& drawn)>;
+  static void SetOverflowReporter(OverflowReporter reporter) { s_overflow = std::move(reporter); }
+
   // Lays the text out for a rectangle of `size` canvas units at `pixelsPerUnit`; cached.
   const TextLayout& LayoutFor(TextShaper& shaper, Vec2 size, float pixelsPerUnit);
   // The last layout (empty before the first draw).
@@ -57,6 +71,7 @@ class UIText : public UIGraphic {
 
  private:
   std::string m_text;
+  std::string m_sourceKey;
   TextStyle m_style;
   bool m_autoSize = false;
   float m_minSize = 10, m_maxSize = 80;
@@ -71,6 +86,8 @@ class UIText : public UIGraphic {
   float m_laidMin = 0, m_laidMax = 0;
   bool m_laidOnce = false;
   TextLayout m_layout;
+  std::string m_reportedElided;  // the text last reported cut, so a relayout does not repeat it
+  static inline OverflowReporter s_overflow;
 };
 
 }  // namespace eng

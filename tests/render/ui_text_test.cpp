@@ -6,6 +6,7 @@
 
 #include "engine/ui/font_library.h"
 #include "engine/ui/glyph_atlas.h"
+#include "engine/ui/line_breaks.h"
 #include "engine/ui/text_shaper.h"
 #include "engine/ui/utf8.h"
 
@@ -144,10 +145,12 @@ TEST_F(UiText, LinesBreakAtSpacesAndBetweenCjkCharacters) {
   const auto& last = cjkLines.lines.back();
   EXPECT_GE(last.glyphCount, 2u) << "the full stop was left alone on its line";
 
-  // A word wider than the box is cut at a cluster edge rather than overflowing.
+  // A word wider than the box is cut at a cluster edge rather than overflowing, and the layout
+  // says so: that is no break of the language, so a fitting label must shrink instead.
   const TextLayout cut = Shape("abcdefghijklmnop", Shape("abcd", 0, style).width, style);
   EXPECT_GE(cut.lines.size(), 4u);
-  EXPECT_TRUE(cut.fits);
+  EXPECT_TRUE(cut.cutInsideWord);
+  EXPECT_FALSE(cut.fits);
 
   // Explicit line breaks, centred lines.
   style.align = TextAlign::Center;
@@ -174,6 +177,84 @@ TEST_F(UiText, AutoSizeTakesTheLargestSizeThatFits) {
   EXPECT_FALSE(tooSmall.fits);
   // Everything fits: the maximum.
   EXPECT_EQ(m_shaper.LayoutFit("ok", style, Vec2(2000, 2000), 12, 40).size, 40);
+}
+
+// The break opportunities of the languages we ship, where our own rules would go wrong: "|"
+// marks every place a line may end inside the text.
+TEST(LineBreaks, EachLanguageBreaksWhereItAllows) {
+  struct Case {
+    const char* name;
+    std::string marked;
+  };
+  const Case cases[] = {
+      {"spaces", "one |two |three"},
+      {"a hyphen inside a word", "e-|mail |me"},
+      {"German compound stays whole", "Nutzungsbedingungen |lesen"},
+      {"Korean breaks at its spaces only", "개인정보 |처리방침"},
+      {"Japanese between kana, never before ー or a small kana", "プ|ラ|イ|バ|シー|ポ|リ|シー"},
+      {"Chinese between ideographs, never before a full stop", "隐|私|政|策。"},
+      {"Thai only at the marked word edges", "นโยบาย\u200B|ความเป็นส่วนตัว"},
+      {"Arabic at spaces", "سياسة |الخصوصية"},
+      {"an explicit new line", "a\n|b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<char32_t> cps;
+    std::vector<bool> expected;
+    for (char32_t cp : DecodeUtf8(c.marked)) {
+      if (cp == U'|') {
+        expected.back() = true;
+        continue;
+      }
+      cps.push_back(cp);
+      expected.push_back(false);
+    }
+    // expected[i]: a break after i; FindLineBreaks tells breaks before i.
+    const std::vector<LineBreak> breaks = FindLineBreaks(cps.data(), cps.size());
+    ASSERT_EQ(breaks.size(), cps.size());
+    EXPECT_EQ(breaks[0], LineBreak::None);
+    for (size_t i = 1; i < cps.size(); ++i)
+      EXPECT_EQ(breaks[i] != LineBreak::None, expected[i - 1]) << "before code point " << i;
+  }
+}
+
+TEST_F(UiText, ALabelShrinksToOneLineThenWrapsThenEndsWithAnEllipsis) {
+  TextStyle style;
+  style.wrap = false;
+  const std::string word = "NUTZUNGSBEDINGUNGEN";
+  style.size = 60;
+  const float wide = Shape(word, 0, style).width;
+
+  // Shrinks: the long word stays whole on one line at a smaller size.
+  const TextLayout shrunk = m_shaper.LayoutLabel(word, style, Vec2(wide * 0.7f, 100), 28, 60);
+  EXPECT_TRUE(shrunk.fits);
+  EXPECT_EQ(shrunk.lines.size(), 1u);
+  EXPECT_LT(shrunk.size, 60);
+  EXPECT_GE(shrunk.size, 28);
+
+  // Two words too wide for one line even at the floor: two lines, broken at the space.
+  const std::string two = word + " " + word;
+  const TextLayout wrapped = m_shaper.LayoutLabel(two, style, Vec2(wide * 0.7f, 200), 28, 60);
+  EXPECT_TRUE(wrapped.fits);
+  ASSERT_EQ(wrapped.lines.size(), 2u);
+  EXPECT_FALSE(wrapped.cutInsideWord);
+  EXPECT_TRUE(wrapped.elided.empty());
+
+  // Not even one word fits at the floor: the longest start of it with an ellipsis, at the floor.
+  const TextLayout cut = m_shaper.LayoutLabel(two, style, Vec2(wide * 0.25f, 40), 28, 60);
+  EXPECT_FALSE(cut.fits);
+  EXPECT_EQ(cut.size, 28);
+  ASSERT_FALSE(cut.elided.empty());
+  EXPECT_EQ(cut.elided.substr(cut.elided.size() - 3), "\u2026");
+  EXPECT_EQ(word.compare(0, cut.elided.size() - 3, cut.elided, 0, cut.elided.size() - 3), 0) << cut.elided;
+  ASSERT_EQ(cut.lines.size(), 1u);
+  EXPECT_LE(cut.lines[0].width, wide * 0.25f + 0.01f);
+  // And one cluster more would not have fitted.
+  TextStyle floor = style;
+  floor.size = 28;
+  floor.wrap = true;
+  const std::string longer = word.substr(0, cut.elided.size() - 2) + "\u2026";
+  EXPECT_FALSE(m_shaper.Layout(longer, floor, Vec2(wide * 0.25f, 40)).fits) << longer;
 }
 
 TEST_F(UiText, AtlasKeepsOneBitmapPerFaceGlyphAndSize) {
