@@ -10,6 +10,7 @@
 #include "app/assembly/scene_assembly.h"
 #include "app/assembly/screens_assembly.h"
 #include "app/preset.h"
+#include "app/ui_dump.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -194,6 +195,7 @@ bool App::StartUp(std::string& error) {
   if (eng::Object* player = ctx.autoplay)
     m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
   m_harness->GetHooks().click = ClickByHandler;
+  m_harness->GetHooks().dumpUi = DumpUi;
   m_harness->GetHooks().network = [](bool connected) { SetConsentNetwork(connected); };
   m_stats.SetQualityLevel(eng::RenderQuality::Get());
   eng::RenderQuality::SetListener([this](int level) {

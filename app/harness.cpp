@@ -42,7 +42,16 @@ void Harness::Apply(const ScriptAction& a) {
     case K::Quit:
       m_quit = a.flag;
       break;
+    case K::DumpUi:
+      m_dumpUiPending = m_dumpUiPending || a.flag;
+      break;
   }
+}
+
+void Harness::EndFrame() {
+  if (!m_dumpUiPending) return;
+  m_dumpUiPending = false;
+  if (m_hooks.dumpUi) m_hooks.dumpUi();
 }
 
 }  // namespace qp

@@ -26,12 +26,15 @@ class Harness : public eng::System {
     std::function<void(double seconds)> clock;
     std::function<void(bool connected)> network;
     std::function<void(bool on)> autoplay;
+    // Runs after the frame's layout (the end of the frame the action lands on).
+    std::function<void()> dumpUi;
   };
 
   explicit Harness(std::vector<ScriptAction> script) : m_script(std::move(script)) {}
   Hooks& GetHooks() { return m_hooks; }
 
   void BeginFrame() override;
+  void EndFrame() override;
   bool QuitRequested() const { return m_quit; }
   // Applies one action now (also used by tests).
   void Apply(const ScriptAction& a);
@@ -42,6 +45,7 @@ class Harness : public eng::System {
   Hooks m_hooks;
   bool m_quit = false;
   float m_touchX = 0, m_touchY = 0;  // where the scripted finger went down
+  bool m_dumpUiPending = false;
 };
 
 }  // namespace qp

@@ -27,12 +27,13 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
     }
     if (k == "x" || k == "y") continue;  // read with "touch"
     ++actions;
-    if (k == "press" || k == "network" || k == "autoplay" || k == "quit") {
+    if (k == "press" || k == "network" || k == "autoplay" || k == "quit" || k == "dump_ui") {
       if (!v.is_boolean()) { why = "\"" + k + "\" must be true or false"; return false; }
       a.flag = v.get<bool>();
       a.kind = k == "press" ? ScriptAction::Kind::Press
              : k == "network" ? ScriptAction::Kind::Network
-             : k == "autoplay" ? ScriptAction::Kind::Autoplay : ScriptAction::Kind::Quit;
+             : k == "autoplay" ? ScriptAction::Kind::Autoplay
+             : k == "dump_ui" ? ScriptAction::Kind::DumpUi : ScriptAction::Kind::Quit;
     } else if (k == "touch") {
       if (!ParseTouch(j, a, why)) return false;
     } else if (k == "click") {

@@ -10,9 +10,9 @@
 namespace qp {
 
 struct ScriptAction {
-  enum class Kind { Press, Click, Ads, Clock, Network, Autoplay, Quit, Touch } kind;
+  enum class Kind { Press, Click, Ads, Clock, Network, Autoplay, Quit, Touch, DumpUi } kind;
   double at = 0;
-  bool flag = false;             // press, network, autoplay
+  bool flag = false;             // press, network, autoplay, dump_ui
   std::string text;              // click target, ads spec
   std::optional<nlohmann::json> arg;  // click argument (int or bool)
   double seconds = 0;            // clock shift

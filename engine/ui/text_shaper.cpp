@@ -58,6 +58,7 @@ struct TextShaper::Shaped {
   std::vector<Paragraph> paras;
   float ascender = 0.8f, descender = -0.2f, lineGap = 0;
   int missing = 0;
+  uint32_t textBytes = 0;
 };
 
 namespace {
@@ -105,6 +106,7 @@ const TextShaper::Shaped& TextShaper::Shape(std::string_view text, const TextSty
     }
   }
   const uint32_t n = static_cast<uint32_t>(s.cps.size());
+  s.textBytes = static_cast<uint32_t>(text.size());
   s.advance.assign(n, 0.0f);
   s.clusterStart.assign(n, 0);
   s.breakBefore.assign(n, 0);
@@ -390,6 +392,8 @@ TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec
       line.firstGlyph = out.glyphs.size();
       line.baseline = baseline;
       line.rightToLeft = para.rtl;
+      line.byteBegin = lineStart < s.bytes.size() ? s.bytes[lineStart] : s.textBytes;
+      line.byteEnd = lineEnd < s.bytes.size() ? s.bytes[lineEnd] : s.textBytes;
       float pen = 0;
       for (const Piece& p : pieces) {
         for (const ShapedGlyph& g : *p.glyphs) {
