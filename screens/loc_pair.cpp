@@ -28,6 +28,8 @@ std::optional<std::string> FindLocEntry(const std::vector<std::string>& locs, st
   return std::nullopt;
 }
 
+bool IsEnglishCode(std::string_view code) { return SameCode(code, "EN"); }
+
 std::string ReplaceNewLineEscapes(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -27,6 +27,9 @@ std::optional<std::string_view> MatchLocEntry(std::string_view entry, std::strin
 // The text of the first entry of `locs` that matches `code`; nothing when none does.
 std::optional<std::string> FindLocEntry(const std::vector<std::string>& locs, std::string_view code);
 
+// The code of the English entries ("EN", any letter case): the text every key falls back to.
+bool IsEnglishCode(std::string_view code);
+
 // Every two-character sequence backslash + 'n' replaced by '\n'.
 std::string ReplaceNewLineEscapes(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "screens/loc_report.h"
 #include "screens/loc_table.h"
 #include "screens/simple_localization.h"
 
@@ -18,6 +19,7 @@ std::string SimpleLocProc::GetLocalize(const std::string& key) const {
   for (const LocPair& pair : m_pairs) {
     if (pair.m_key != key) continue;
     // Only the first pair of a key counts, even when it has no entry for the language.
+    if (!IsEnglishCode(code) && !FindLocEntry(pair.m_locs, code)) ReportMissingTranslation(key);
     std::string t = pair.FindTranslate(code);
     return t.empty() ? key : t;
   }

@@ -7,6 +7,7 @@
 #include "engine/platform/device_info.h"
 #include "engine/ui/ui_text.h"
 #include "screens/loc_pair.h"
+#include "screens/loc_report.h"
 #include "screens/loc_table.h"
 
 namespace qp {
@@ -42,7 +43,12 @@ void SimpleLocalization::SetLocal(std::string_view loc) {
     return;
   }
   std::string translated = FindTranslate(loc);
-  if (!translated.empty()) text->SetText(std::move(translated));
+  if (translated.empty()) {
+    if (!IsEnglishCode(loc)) ReportMissingTranslation(text->Text());
+    return;
+  }
+  text->SetSourceKey(text->Text());
+  text->SetText(std::move(translated));
 }
 
 SimpleLocalization* SimpleLocalization::AddTo(eng::Object* widget, const LocTable& table) {

@@ -33,6 +33,7 @@
 #include "tower/rotate_spin.h"
 #include "tower/skin_man.h"
 #include "screens/game_ui.h"
+#include "screens/loc_report.h"
 #include "screens/loc_table.h"
 #include "screens/simple_loc_proc.h"
 #include "screens/ui_proc.h"
@@ -67,6 +68,7 @@ void AssembleServices(SceneContext& ctx) {
 
   LocTable table;
   table.LoadFolder(ctx.contentDir + "/localization");
+  InstallTextOverflowReport();
   ctx.scene.CreateObject("Localization", root)->AddComponent<SimpleLocProc>(table.Pairs());
 }
 
