@@ -89,6 +89,8 @@ void Tower(Object* parent, Vec2 centre, float width, int rings) {
 }
 
 void AdTag(Object* parent, Vec2 anchor, Vec2 pos, float scale) {
+  // Small cards shrink the tag, but its label stays legible.
+  scale = std::max(scale, eng::kLegibleTextFloor / 34);
   RectTransform* tag = Rect(parent, "AdTag", anchor, pos, Vec2(96, 52) * scale);
   Image(tag, Color(0, 0, 0, 0.45f), 12 * scale);
   Text(Stretched(tag->GetObject(), "Label"), "AD", 34 * scale, Colors().white, true);

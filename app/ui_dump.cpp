@@ -54,9 +54,10 @@ std::pair<std::string, eng::Object*> ScreenOf(eng::Object* obj) {
     if (o->GetComponent<GameUI>()) return {"HUD", o};
     if (o->Name() == "HouseAdsCanvas") return {"ad", o};
   }
+  // A popup on a canvas of its own: named from below that canvas's object.
   eng::Object* top = obj;
   while (top->Parent() && top->Parent()->Parent()) top = top->Parent();
-  return {"popup", top->Parent() ? top : obj};
+  return {"popup", top->Parent() ? top->Parent() : nullptr};
 }
 
 std::string PathUnder(eng::Object* root, eng::Object* obj) {
@@ -123,7 +124,9 @@ bool IsButtonPart(const eng::UIElement& e) {
 
 // A backdrop other widgets sit on by design: a screen-wide shade or back, a faint highlight, an
 // image with widgets of its own laid over it (a card under its texts, a face under its label),
-// or a part of a button that carries a label.
+// an image a later widget of its group lies within (a badge under its number, a header strip
+// under its title) or mostly covers (the darker base under a raised face), or a part of a
+// button that carries a label.
 bool IsBackdrop(const std::vector<Drawn>& all, size_t i, Vec2 screen) {
   const Drawn& d = all[i];
   if (d.box.Area() >= 0.5f * screen.x * screen.y) return true;
@@ -135,9 +138,11 @@ bool IsBackdrop(const std::vector<Drawn>& all, size_t i, Vec2 screen) {
     eng::Object* other = o.element->graphic->GetObject();
     if (j == i || other == obj) continue;
     if (button && IsUnder(other, button) && dynamic_cast<eng::UIText*>(o.element->graphic)) return true;
-    if (!IsUnder(other, obj)) continue;
-    const float area = o.box.Area();
-    if (area > 0 && d.box.OverlapArea(o.box) >= 0.25f * area) return true;
+    const float area = o.box.Area(), overlap = d.box.OverlapArea(o.box);
+    if (IsUnder(other, obj) && area > 0 && overlap >= 0.25f * area) return true;
+    if (j > i && IsUnder(other, obj->Parent() ? obj->Parent() : obj) && area > 0 &&
+        (overlap >= 0.9f * area || overlap >= 0.5f * d.box.Area()))
+      return true;
   }
   return false;
 }

@@ -20,7 +20,19 @@ struct ShapedGlyph {
   uint32_t glyph;
   float advance, offsetX, offsetY;  // ems
   uint32_t cluster;                 // code point index in the text
+  float inkLeft, inkRight;          // ems from the pen: where the glyph's drawing starts and ends
 };
+
+// The horizontal ink of a glyph: a bold "J" reaches left of its pen, an italic end right of its advance.
+void GlyphInk(hb_font_t* font, hb_codepoint_t glyph, float em, float& left, float& right) {
+  hb_glyph_extents_t ext{};
+  if (!hb_font_get_glyph_extents(font, glyph, &ext) || ext.width == 0) {
+    left = right = 0;
+    return;
+  }
+  left = std::min(ext.x_bearing, ext.x_bearing + ext.width) * em;
+  right = std::max(ext.x_bearing, ext.x_bearing + ext.width) * em;
+}
 
 struct Run {
   uint32_t begin, end;  // code point range
@@ -201,8 +213,10 @@ const TextShaper::Shaped& TextShaper::Shape(std::string_view text, const TextSty
           run.glyphs.reserve(count);
           for (unsigned g = 0; g < count; ++g) {
             const uint32_t cluster = paraBegin + info[g].cluster;
-            run.glyphs.push_back({face, info[g].codepoint, pos[g].x_advance * em, pos[g].x_offset * em,
-                                  pos[g].y_offset * em, cluster});
+            ShapedGlyph sg{face, info[g].codepoint, pos[g].x_advance * em, pos[g].x_offset * em, pos[g].y_offset * em,
+                           cluster, 0, 0};
+            GlyphInk(face->HbFont(), info[g].codepoint, em, sg.inkLeft, sg.inkRight);
+            run.glyphs.push_back(sg);
             s.advance[cluster] += pos[g].x_advance * em;
             s.clusterStart[cluster] = 1;
             if (info[g].codepoint == 0 && !IsIgnorable(s.cps[cluster])) ++s.missing;
@@ -229,6 +243,19 @@ const TextShaper::Shaped& TextShaper::Shape(std::string_view text, const TextSty
   }
   return *m_lru.back().second;
 }
+
+namespace {
+
+// A line placed at dx whose drawing would stick out of the box is moved in, when it fits at all:
+// a glyph's ink may reach past its advance (a bold "J" at the left edge, an "f" at the right).
+float KeepInkInBox(float dx, const TextLine& line, float boxWidth) {
+  if (line.inkRight - line.inkLeft > boxWidth) return dx;
+  if (dx + line.inkRight > boxWidth) dx = boxWidth - line.inkRight;
+  if (dx + line.inkLeft < 0) dx = -line.inkLeft;
+  return dx;
+}
+
+}  // namespace
 
 TextLayout TextShaper::Layout(std::string_view text, const TextStyle& style, Vec2 box) {
   return LayoutShaped(Shape(text, style), style, box);
@@ -395,16 +422,25 @@ TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec
       line.byteBegin = lineStart < s.bytes.size() ? s.bytes[lineStart] : s.textBytes;
       line.byteEnd = lineEnd < s.bytes.size() ? s.bytes[lineEnd] : s.textBytes;
       float pen = 0;
+      float inkMin = std::numeric_limits<float>::infinity(), inkMax = -inkMin;
       for (const Piece& p : pieces) {
         for (const ShapedGlyph& g : *p.glyphs) {
           if (g.cluster < p.from || g.cluster >= p.to) continue;
-          out.glyphs.push_back({g.face, g.glyph, pen + g.offsetX * size, baseline - g.offsetY * size, s.bytes[g.cluster]});
+          const float x = pen + g.offsetX * size;
+          out.glyphs.push_back({g.face, g.glyph, x, baseline - g.offsetY * size, s.bytes[g.cluster]});
+          if (g.inkRight > g.inkLeft) {
+            inkMin = std::min(inkMin, x + g.inkLeft * size);
+            inkMax = std::max(inkMax, x + g.inkRight * size);
+          }
           pen += g.advance * size;
         }
       }
       line.glyphCount = out.glyphs.size() - line.firstGlyph;
       line.width = pen;
-      if (limitWidth && pen > maxWidth) out.fits = false;
+      // Rasterised, an edge pixel that the outline only grazes still shows: a pixel of bleed.
+      line.inkLeft = inkMin <= inkMax ? inkMin - 1 : 0;
+      line.inkRight = inkMin <= inkMax ? inkMax + 1 : pen;
+      if (limitWidth && std::max(pen, line.inkRight - line.inkLeft) > maxWidth) out.fits = false;
       out.lines.push_back(line);
       baseline += lineHeight;
       lineStart = lineEnd;
@@ -422,6 +458,7 @@ TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec
     float dx = 0;
     if (style.align == TextAlign::Center) dx = (alignWidth - l.width) * 0.5f;
     if (style.align == TextAlign::Right) dx = alignWidth - l.width;
+    dx = KeepInkInBox(dx, l, alignWidth);
     l.x = dx;
     l.baseline += dy;
     for (size_t i = l.firstGlyph; i < l.firstGlyph + l.glyphCount; ++i) {
@@ -433,6 +470,8 @@ TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec
   out.height = blockHeight;
   if (box.y > 0 && blockHeight > box.y + 0.01f) out.fits = false;
   if (box.x > 0 && !style.wrap && blockWidth > box.x + 0.01f) out.fits = false;
+  for (const TextLine& l : out.lines)
+    if (box.x > 0 && l.inkRight - l.inkLeft > box.x + 0.01f) out.fits = false;
   if (out.cutInsideWord) out.fits = false;
   return out;
 }

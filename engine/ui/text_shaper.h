@@ -48,6 +48,7 @@ struct TextLine {
   float x = 0, width = 0;   // left edge and advance width in the box
   float baseline = 0;
   bool rightToLeft = false;  // paragraph direction
+  float inkLeft = 0, inkRight = 0;  // the drawing's extent from the line's left edge (unhinted)
   uint32_t byteBegin = 0, byteEnd = 0;  // the text the line holds (logical order, its end spaces included)
 };
 
