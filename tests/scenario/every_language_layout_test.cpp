@@ -1,0 +1,258 @@
+// Every screen in every language the game ships, checked from the layout the harness dumps
+// (dump_ui): each line break is one the language allows, no line is wider than its box, no text
+// runs into another text or into a button or image that is not its own backdrop, every
+// character has a glyph, nothing is drawn under 28 px on a 1080 x 1920 phone, and nothing was
+// cut with an ellipsis. Three runs per language walk the screens: the menus (consent popup and
+// form, main menu, settings, info, rate-us, both shop sheets), a played run (HUD with the banner,
+// win screen with x2, the interstitial card, game over without and with continue and its
+// rewarded card) and a long run that ends on the skin offer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/ui/line_breaks.h"
+#include "engine/ui/utf8.h"
+#include "harness_run.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+using qptest::HarnessRun;
+using qptest::RunResult;
+
+constexpr float kFloorPx = 28;  // at 1080 x 1920
+constexpr float kSlackPx = 1;   // rounding of ink boxes
+
+// The language names of the shipped translation files (each file's first language).
+std::vector<std::string> ShippedLanguages() {
+  std::vector<std::string> out;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(QP_CONTENT_DIR) + "/localization")) {
+    if (f.path().extension() != ".json") continue;
+    std::ifstream in(f.path());
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_object() && doc.contains("languages") && !doc["languages"].empty())
+      out.push_back(doc["languages"][0].get<std::string>());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// One moment of a run to look at: what must be on show then ("screen:name" of some widget, a
+// regex), and what it is.
+struct Look {
+  double at;
+  std::string shown;
+  std::string what;
+};
+
+struct Flow {
+  std::string name;
+  std::string preset;  // store values, JSON; empty: a first launch
+  std::vector<std::string> args;
+  std::string script;  // the actions; the dumps are added at the looks
+  std::vector<Look> looks;
+};
+
+std::string Line(double at, const std::string& body) { return "{\"at\":" + std::to_string(at) + "," + body + "}\n"; }
+std::string Click(double at, const std::string& target) { return Line(at, "\"click\":\"" + target + "\""); }
+
+// The times below come from seeded runs of the real game (seed 3 and 7); a look whose screen is
+// not on show fails the test by name, so a change in play that moves a screen says so.
+std::vector<Flow> Flows() {
+  Flow menus{"menus", "", {"--cmp", "required"}, "", {}};
+  menus.script = Click(0.6, "GDPRWindowController.onClickAccept") + Click(2.0, "ConsentFormScreen.onClickConsent") +
+                 Click(3.0, "WndMainMenu.onClickSettings") + Click(4.0, "WndMainMenu.onClickInfo") +
+                 Click(5.0, "wndInfo.onClickOK") + Click(5.5, "WndMainMenu.onClickSettings") +
+                 Click(6.0, "WndMainMenu.onClickRateUS") + Click(7.0, "WndRateUS.onClickClose") +
+                 Click(8.0, "WndMainMenu.onClickShop") + Line(9.5, "\"click\":\"wndShop.onClickSheet\",\"arg\":1") +
+                 Click(11.0, "wndShop.onClickClose");
+  menus.looks = {{0.5, "popup:.*GDPRPopup/Card/BtnAccept/.*", "consent popup"},
+                 {1.3, "popup:ConsentForm/Card/BtnConsent/.*", "consent form"},
+                 {2.9, "WndMainMenu:BtnShop/.*", "main menu"},
+                 {3.6, "WndMainMenu:Settings/BtnRate/.*", "settings"},
+                 {4.6, "wndInfo:.*", "info"},
+                 {6.6, "WndRateUS:.*", "rate us"},
+                 {9.2, "wndShop:.*Grid/Skin_0/.*", "shop sheet 1"},
+                 {10.7, "wndShop:.*Grid/Skin_0/.*", "shop sheet 2"}};
+
+  Flow play{"play", R"({"cons":1,"ad_counter":5})", {"--seed", "3", "--autoplay"}, "", {}};
+  play.script = Line(9.4, "\"autoplay\":false") + Line(9.6, "\"press\":true") + Line(10.9, "\"press\":false") +
+                Click(11.0, "UIProc.onClickSmartRestart") + Line(11.5, "\"autoplay\":true") +
+                Line(14.0, "\"autoplay\":false") + Line(14.1, "\"press\":true") + Click(17.5, "UIProc.onClickContinue");
+  play.looks = {{3.0, "ad:Banner/.*", "HUD with the banner"},
+                {7.2, "wndGameWin:Core/GroupNext/BtnDouble/.*", "win screen with x2"},
+                {8.5, "ad:FullScreen/.*", "interstitial card"},
+                {10.8, "WndGameOver:BtnRestart/.*", "game over without continue"},
+                {16.0, "WndGameOver:Continue/BtnContinue/.*", "game over with continue"},
+                {18.0, "ad:FullScreen/.*", "rewarded card"}};
+
+  Flow offer{"offer", R"({"cons":1,"curr_level":10})", {"--seed", "7", "--ads", "interstitial=none,rewarded=ready"}, "", {}};
+  offer.script = Line(41, "\"press\":true") + Line(49, "\"press\":false") + Click(50, "UIProc.onClickSmartRestart");
+  offer.looks = {{50.8, "wndSkinOffer:.*", "skin offer"}};
+  return {menus, play, offer};
+}
+
+// A layout exception: a text and another element that meet by design.
+struct Exception {
+  const char* text;   // regex on "screen:name" of the text
+  const char* other;  // regex on "screen:name" of the other element
+  const char* reason;
+};
+const Exception kExceptions[] = {
+    {"HUD:Top/Core/Level[LR]/Num", "HUD:Top/Ring[LR]", "the level number sits in the hole of the ring round its disc"},
+    {"(wndShop|WndRateUS):Card/Title|wndShop:Core/Card/Title", "(wndShop|WndRateUS):(Core/)?Card/HeaderBase",
+     "the strip that squares the header's lower corners is part of the header the title sits on"},
+    {"wndShop:.*/Selected/Check/Mark", "wndShop:.*/Selected/Inner", "the check badge sits on the corner of the selected skin's frame"},
+};
+
+bool Excepted(const std::string& text, const std::string& other) {
+  for (const Exception& e : kExceptions)
+    if (std::regex_match(text, std::regex(e.text)) && std::regex_match(other, std::regex(e.other))) return true;
+  return false;
+}
+
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  static Rect From(const ordered_json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()}; }
+  // Overlap by more than the slack along both axes.
+  bool Overlaps(const Rect& o) const {
+    return std::min(x + w, o.x + o.w) - std::max(x, o.x) > kSlackPx && std::min(y + h, o.y + o.h) - std::max(y, o.y) > kSlackPx;
+  }
+};
+
+// The part of a that b covers.
+Rect Intersection(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  return {x0, y0, std::max(0.0f, std::min(a.x + a.w, b.x + b.w) - x0), std::max(0.0f, std::min(a.y + a.h, b.y + b.h) - y0)};
+}
+bool Contains(const Rect& outer, const Rect& inner) {
+  return inner.x >= outer.x - kSlackPx && inner.y >= outer.y - kSlackPx && inner.x + inner.w <= outer.x + outer.w + kSlackPx &&
+         inner.y + inner.h <= outer.y + outer.h + kSlackPx;
+}
+
+std::string Id(const ordered_json& e) { return e["screen"].get<std::string>() + ":" + e["name"].get<std::string>(); }
+
+bool IsAncestorOf(const ordered_json& box, const ordered_json& text) {
+  if (box["screen"] != text["screen"]) return false;
+  const std::string b = box["name"], t = text["name"];
+  return t.size() > b.size() && t.compare(0, b.size(), b) == 0 && t[b.size()] == '/';
+}
+
+// What is wrong with one dump, one line per fault.
+std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
+  std::vector<std::string> faults;
+  // Widgets drawn before the last full-screen backdrop (a shade, a loading cover) are behind it.
+  size_t first = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const ordered_json& e = events[i];
+    if (e["ev"] != "ui_box" || !e["decor"].get<bool>()) continue;
+    const Rect r = Rect::From(e["rect"]);
+    if (r.w * r.h >= 0.9f * 1080 * 1920) first = i;
+  }
+  std::vector<const ordered_json*> texts, boxes;
+  for (size_t i = first; i < events.size(); ++i) (events[i]["ev"] == "ui_text" ? texts : boxes).push_back(&events[i]);
+  // A text drawn before a backdrop (a popover panel) and the widgets on it is hidden where the
+  // backdrop covers it: that is no collision.
+  auto hidden = [&](const ordered_json* earlier, const ordered_json* later, const Rect& where) {
+    for (const ordered_json* b : boxes)
+      if (b > earlier && b <= later && (*b)["decor"].get<bool>() && (b == later || IsAncestorOf(*b, *later)) &&
+          Contains(Rect::From((*b)["rect"]), where))
+        return true;
+    return false;
+  };
+
+  for (const ordered_json* tp : texts) {
+    const ordered_json& t = *tp;
+    const std::string id = Id(t);
+    const std::string text = t["text"];
+    if (t["missing"].get<int>() > 0) faults.push_back(id + ": " + std::to_string(t["missing"].get<int>()) + " characters without a glyph in \"" + text + "\"");
+    if (t["size"].get<float>() < kFloorPx - 0.01f) faults.push_back(id + ": drawn at " + t["size"].dump() + " px, under the floor");
+    const Rect box = Rect::From(t["rect"]);
+    const std::vector<char32_t> cps = eng::DecodeUtf8(text);
+    const std::vector<eng::LineBreak> legal = eng::FindLineBreaks(cps.data(), cps.size());
+    for (const ordered_json& line : t["lines"]) {
+      const Rect ink = Rect::From(line["rect"]);
+      const size_t start = line["start"].get<size_t>();
+      if (ink.w > box.w + kSlackPx || ink.x < box.x - kSlackPx || ink.x + ink.w > box.x + box.w + kSlackPx)
+        faults.push_back(id + ": a line " + line["rect"].dump() + " is wider than its box " + t["rect"].dump() + " in \"" + text + "\"");
+      if (start > 0 && start < cps.size() && legal[start] == eng::LineBreak::None && cps[start - 1] != U'\n')
+        faults.push_back(id + ": a line starts at code point " + std::to_string(start) + ", no break of the language, in \"" + text + "\"");
+    }
+    auto inks = [](const ordered_json& e) {
+      std::vector<Rect> out;
+      for (const ordered_json& l : e["lines"]) out.push_back(Rect::From(l["rect"]));
+      return out;
+    };
+    for (const ordered_json* op : texts) {
+      if (op <= tp) continue;
+      for (const Rect& a : inks(t))
+        for (const Rect& b : inks(*op))
+          if (a.Overlaps(b) && !Excepted(id, Id(*op)) && !Excepted(Id(*op), id) && !hidden(tp, op, Intersection(a, b))) {
+            faults.push_back(id + " \"" + text + "\" overlaps the text " + Id(*op) + " \"" + (*op)["text"].get<std::string>() + "\"");
+            goto nextText;
+          }
+    nextText:;
+    }
+    for (const ordered_json* bp : boxes) {
+      const ordered_json& b = *bp;
+      if (b["decor"].get<bool>() || IsAncestorOf(b, t) || Excepted(id, Id(b))) continue;
+      const Rect r = Rect::From(b["rect"]);
+      for (const Rect& a : inks(t))
+        if (a.Overlaps(r) && !(bp > tp && hidden(tp, bp, Intersection(a, r)))) {
+          faults.push_back(id + " \"" + text + "\" runs into the " + b["kind"].get<std::string>() + " " + Id(b) + " " + b["rect"].dump());
+          break;
+        }
+    }
+  }
+  return faults;
+}
+
+class EveryLanguage : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryLanguage, EveryScreenBreaksFitsAndNeverCollides) {
+  const std::string language = GetParam();
+  for (const Flow& flow : Flows()) {
+    SCOPED_TRACE(flow.name);
+    HarnessRun h;
+    std::vector<std::string> args{"--lang", language, "--seconds", std::to_string(flow.looks.back().at + 0.5)};
+    args.insert(args.end(), flow.args.begin(), flow.args.end());
+    if (!flow.preset.empty()) args.insert(args.end(), {"--preset", h.WriteFile("preset.json", flow.preset)});
+    std::string script = flow.script;
+    for (const Look& look : flow.looks) script += Line(look.at, "\"dump_ui\":true");
+    args.insert(args.end(), {"--script", h.WriteFile("script.jsonl", script)});
+    const RunResult r = h.Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+
+    // A text cut with an ellipsis is logged with its language and key.
+    std::istringstream log(r.stderrText);
+    for (std::string line; std::getline(log, line);)
+      EXPECT_EQ(line.find("does not fit its box"), std::string::npos) << line;
+
+    std::map<double, std::vector<ordered_json>> dumps;  // by the dump's time
+    for (const ordered_json& e : r.trace)
+      if (e["ev"] == "ui_text" || e["ev"] == "ui_box") dumps[e["t"].get<double>()].push_back(e);
+    for (const Look& look : flow.looks) {
+      SCOPED_TRACE(language + ", " + look.what);
+      // On the first frame at or after the time.
+      const auto it = dumps.lower_bound(look.at - 0.001);
+      ASSERT_TRUE(it != dumps.end() && it->first < look.at + 0.05) << "no dump at " << look.at;
+      const std::regex shownRe(look.shown);
+      const bool shown = std::any_of(it->second.begin(), it->second.end(), [&](const ordered_json& e) { return std::regex_match(Id(e), shownRe); });
+      EXPECT_TRUE(shown) << "the run did not reach the " << look.what << " (" << look.shown << ") at " << look.at;
+      for (const std::string& fault : CheckDump(it->second)) ADD_FAILURE() << fault;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryLanguage, ::testing::ValuesIn(ShippedLanguages()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
