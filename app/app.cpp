@@ -206,6 +206,15 @@ bool App::StartUp(std::string& error) {
   return true;
 }
 
+// A script's `screenshot` action: the frame just drawn, before it is presented.
+void App::SaveRequestedScreenshot() {
+  const std::string file = m_harness->TakeScreenshotRequest();
+  if (file.empty()) return;
+  if (m_engine->Headless() || !m_engine->Render().SaveScreenshot(file))
+    std::fprintf(stderr, "quarrypop: could not write the screenshot %s%s\n", file.c_str(),
+                 m_engine->Headless() ? " (no renderer in a headless run)" : "");
+}
+
 // One stderr line per slow frame: where its simulation time went, by phase of the frame.
 void App::ReportSlowFrame(int frame) const {
   const eng::MainLoop::Phases& p = m_loop->LastPhases();
@@ -231,7 +240,7 @@ void App::Loop() {
     if (m_harness->QuitRequested() || m_engine->Window().QuitRequested()) return false;
     if (timed && eng::Time::GameTime() + 1e-9 >= m_options.seconds) return false;
     float dt = float(m_options.frameDt);
-    if (!headless) {
+    if (!headless && !m_options.frameDtGiven) {
       const auto now = Clock::now();
       // Real time between frames, capped so a stall (a dragged window) is not one huge step.
       dt = std::min(0.1f, float(std::chrono::duration<double>(now - last).count()));
@@ -242,6 +251,7 @@ void App::Loop() {
     ++frame;
     m_stats.AddFrame(m_loop->LastSimulationSeconds(), m_loop->LastSimulationCpuSeconds(),
                      m_engine->Render().LastFrameDrawCalls());
+    SaveRequestedScreenshot();
     if (m_options.slowFrameMs >= 0 && m_loop->LastSimulationCpuSeconds() * 1000.0 > m_options.slowFrameMs)
       ReportSlowFrame(frame);
     if (!m_options.screenshot.empty() && frame == m_options.frames) {

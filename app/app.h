@@ -38,6 +38,7 @@ class App {
   bool SetUpRemoteConfig(std::string& error);
   void Loop();
   void ReportSlowFrame(int frame) const;
+  void SaveRequestedScreenshot();
 
   Options m_options;
   std::string m_contentDir;

@@ -42,6 +42,9 @@ void Harness::Apply(const ScriptAction& a) {
     case K::Quit:
       m_quit = a.flag;
       break;
+    case K::Screenshot:
+      m_screenshotPending = a.text;
+      break;
     case K::DumpUi:
       m_dumpUiPending = m_dumpUiPending || a.flag;
       break;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -35,6 +36,8 @@ class Harness : public eng::System {
 
   void BeginFrame() override;
   void EndFrame() override;
+  // The file a `screenshot` action asked for on this frame ("" for none); asking clears it.
+  std::string TakeScreenshotRequest() { return std::exchange(m_screenshotPending, {}); }
   bool QuitRequested() const { return m_quit; }
   // Applies one action now (also used by tests).
   void Apply(const ScriptAction& a);
@@ -46,6 +49,7 @@ class Harness : public eng::System {
   bool m_quit = false;
   float m_touchX = 0, m_touchY = 0;  // where the scripted finger went down
   bool m_dumpUiPending = false;
+  std::string m_screenshotPending;
 };
 
 }  // namespace qp

@@ -64,7 +64,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       {"--seconds", [&](const std::string& v) { o.secondsGiven = true; return ParseDouble(v, o.seconds) && o.seconds >= 0; }},
       {"--ad-seconds", [&](const std::string& v) { return ParseDouble(v, o.adSeconds) && o.adSeconds >= 0; }},
       {"--slow-frames", [&](const std::string& v) { return ParseDouble(v, o.slowFrameMs) && o.slowFrameMs >= 0; }},
-      {"--frame-dt", [&](const std::string& v) { return ParseDouble(v, o.frameDt) && o.frameDt > 0 && o.frameDt <= 1; }},
+      {"--frame-dt", [&](const std::string& v) { o.frameDtGiven = true; return ParseDouble(v, o.frameDt) && o.frameDt > 0 && o.frameDt <= 1; }},
       {"--seed", [&](const std::string& v) { long long n; if (!ParseInt(v, 0, 0xFFFFFFFFll, n)) return false; o.seed = uint32_t(n); return true; }},
       {"--dpi", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 10000, n)) return false; o.dpi = int(n); o.dpiGiven = true; return true; }},
       {"--frames", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 100000000, n)) return false; o.frames = int(n); o.framesGiven = true; return true; }},

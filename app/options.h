@@ -34,6 +34,7 @@ struct Options {
   bool stats = false;
   double slowFrameMs = -1;    // >= 0: report every frame whose simulation took more CPU ms, on stderr
   double frameDt = 1.0 / 60.0;
+  bool frameDtGiven = false;  // a window then steps game time by it too (recordings, contact sheets)
   std::string screenshot;     // write this PNG at frame `frames` and exit
   int frames = 1;
   bool framesGiven = false;   // --frames without --screenshot: exit after that many frames

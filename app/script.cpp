@@ -44,6 +44,10 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
       if (!v.is_string() || !IsValidAdsSpec(v.get<std::string>(), why)) { if (why.empty()) why = "\"ads\" must be a string"; return false; }
       a.kind = ScriptAction::Kind::Ads;
       a.text = v.get<std::string>();
+    } else if (k == "screenshot") {
+      if (!v.is_string() || v.get<std::string>().empty()) { why = "\"screenshot\" must be a file name"; return false; }
+      a.kind = ScriptAction::Kind::Screenshot;
+      a.text = v.get<std::string>();
     } else if (k == "clock") {
       if (!v.is_number()) { why = "\"clock\" must be a number of seconds"; return false; }
       a.kind = ScriptAction::Kind::Clock;

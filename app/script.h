@@ -10,10 +10,10 @@
 namespace qp {
 
 struct ScriptAction {
-  enum class Kind { Press, Click, Ads, Clock, Network, Autoplay, Quit, Touch, DumpUi } kind;
+  enum class Kind { Press, Click, Ads, Clock, Network, Autoplay, Quit, Touch, DumpUi, Screenshot } kind;
   double at = 0;
   bool flag = false;             // press, network, autoplay, dump_ui
-  std::string text;              // click target, ads spec
+  std::string text;              // click target, ads spec, screenshot file
   std::optional<nlohmann::json> arg;  // click argument (int or bool)
   double seconds = 0;            // clock shift
   float x = 0, y = 0;            // touch point, screen pixels from the top left
