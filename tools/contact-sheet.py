@@ -6,7 +6,7 @@ walk of tools/screen_tour.json, with game time stepped by a fixed frame time so 
 on the same moment as in the layout test, and saves one PNG per screen and language plus an
 index.html that shows them side by side, one row per screen.
 
-Usage: tools/contact-sheet.py [--out DIR] [--jobs N] [--screen WxH] [--binary PATH] LANGUAGE...
+Usage: tools/contact-sheet.py [--out DIR] [--jobs N] [--screen WxH] [--flows menus,play] LANGUAGE...
        (language names as --lang takes them: German Russian Thai ChineseSimplified ...)
 """
 import argparse
@@ -46,7 +46,8 @@ def run_flow(binary, screen, language, flow, out_dir):
         args += flow.get("args", [])
         width, height = screen.split("x")
         cmd = ["xvfb-run", "-a", "-s", f"-screen 0 {width}x{height}x24"] + args
-        env = dict(os.environ, ALSOFT_DRIVERS="null")
+        # Software GL: a couple of threads per window, so several windows share the machine.
+        env = dict(os.environ, ALSOFT_DRIVERS="null", LP_NUM_THREADS=os.environ.get("LP_NUM_THREADS", "2"))
         r = subprocess.run(cmd, capture_output=True, text=True, env=env, timeout=600)
         missing = [str(f) for _, f in shots if not f.exists()]
         error = ""
@@ -77,12 +78,19 @@ def main():
     p.add_argument("--jobs", type=int, default=3)
     p.add_argument("--screen", default="1080x1920")
     p.add_argument("--binary", default=str(ROOT / "build/release/quarrypop"))
+    p.add_argument("--flows", help="comma list of the walk's flows to take (default: all)")
     a = p.parse_args()
     if not shutil.which("xvfb-run"):
         sys.exit("contact-sheet: xvfb-run is missing (install tools/packages.txt)")
     if not os.access(a.binary, os.X_OK):
         sys.exit(f"contact-sheet: no game at {a.binary}; build it first (cmake --build --preset release)")
     tour = json.loads((ROOT / "tools/screen_tour.json").read_text())
+    if a.flows:
+        wanted = a.flows.split(",")
+        unknown = set(wanted) - {f["name"] for f in tour["flows"]}
+        if unknown:
+            sys.exit(f"contact-sheet: no flow {', '.join(sorted(unknown))} in tools/screen_tour.json")
+        tour["flows"] = [f for f in tour["flows"] if f["name"] in wanted]
     out_dir = pathlib.Path(a.out).resolve()
     for lang in a.languages:
         (out_dir / lang).mkdir(parents=True, exist_ok=True)

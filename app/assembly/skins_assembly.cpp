@@ -232,7 +232,12 @@ wndShop* BuildShop(eng::Object* layer) {
   eng::Object* card = Panel(core, "Card", Place::Center({0, 60}, {1010, 1740}), kSheetBack, 64)->GetObject();
   Panel(card, "Header", Place::At(kTop, {0, 0}, {1010, 220}, {0.5f, 1}), palette::kBlue, 64);
   Panel(card, "HeaderBase", Place::At(kTop, {0, -150}, {1010, 70}, {0.5f, 1}), palette::kBlue);
-  Localized(Label(card, "Title", Place::At(kTop, {0, -40}, {520, 130}, {0.5f, 1}), "SKINS", Title(100)));
+  // The title takes the header's room between the coin counter (36 + 300 from the left) and the
+  // close button (30 + 140 from the right), so a long translation shrinks instead of running
+  // under either.
+  constexpr float kTitleLeft = 36 + 300 + 16, kTitleRight = 1010 - 30 - 140 - 16;
+  Localized(Label(card, "Title", Place::At(kTopLeft, {kTitleLeft, -40}, {kTitleRight - kTitleLeft, 130}, {0, 1}), "SKINS",
+                  Title(100)));
   shop->m_coinsProc = BuildCoinCounter(card, {36, -52});
   CloseButton(card, Place::At({1, 1}, {-30, -30}, {140, 140}, {1, 1}), "wndShop.onClickClose", [shop] { shop->onClickClose(); });
 

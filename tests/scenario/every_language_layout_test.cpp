@@ -5,7 +5,7 @@
 // cut with an ellipsis. Three runs per language walk the screens: the menus (consent popup and
 // form, main menu, settings, info, rate-us, both shop sheets), a played run (HUD with the banner,
 // win screen with x2, the interstitial card, game over without and with continue and its
-// rewarded card) and a long run that ends on the skin offer.
+// rewarded card) and a long run that ends on the skin offer (tools/screen_tour.json).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,42 +62,19 @@ struct Flow {
 };
 
 std::string Line(double at, const std::string& body) { return "{\"at\":" + std::to_string(at) + "," + body + "}\n"; }
-std::string Click(double at, const std::string& target) { return Line(at, "\"click\":\"" + target + "\""); }
 
-// The times below come from seeded runs of the real game (seed 3 and 7); a look whose screen is
-// not on show fails the test by name, so a change in play that moves a screen says so.
+// The walk through the screens that the contact sheets take too (tools/screen_tour.json).
 std::vector<Flow> Flows() {
-  Flow menus{"menus", "", {"--cmp", "required"}, "", {}};
-  menus.script = Click(0.6, "GDPRWindowController.onClickAccept") + Click(2.0, "ConsentFormScreen.onClickConsent") +
-                 Click(3.0, "WndMainMenu.onClickSettings") + Click(4.0, "WndMainMenu.onClickInfo") +
-                 Click(5.0, "wndInfo.onClickOK") + Click(5.5, "WndMainMenu.onClickSettings") +
-                 Click(6.0, "WndMainMenu.onClickRateUS") + Click(7.0, "WndRateUS.onClickClose") +
-                 Click(8.0, "WndMainMenu.onClickShop") + Line(9.5, "\"click\":\"wndShop.onClickSheet\",\"arg\":1") +
-                 Click(11.0, "wndShop.onClickClose");
-  menus.looks = {{0.5, "popup:.*GDPRPopup/Card/BtnAccept/.*", "consent popup"},
-                 {1.3, "popup:ConsentForm/Card/BtnConsent/.*", "consent form"},
-                 {2.9, "WndMainMenu:BtnShop/.*", "main menu"},
-                 {3.6, "WndMainMenu:Settings/BtnRate/.*", "settings"},
-                 {4.6, "wndInfo:.*", "info"},
-                 {6.6, "WndRateUS:.*", "rate us"},
-                 {9.2, "wndShop:.*Grid/Skin_0/.*", "shop sheet 1"},
-                 {10.7, "wndShop:.*Grid/Skin_0/.*", "shop sheet 2"}};
-
-  Flow play{"play", R"({"cons":1,"ad_counter":5})", {"--seed", "3", "--autoplay"}, "", {}};
-  play.script = Line(9.4, "\"autoplay\":false") + Line(9.6, "\"press\":true") + Line(10.9, "\"press\":false") +
-                Click(11.0, "UIProc.onClickSmartRestart") + Line(11.5, "\"autoplay\":true") +
-                Line(14.0, "\"autoplay\":false") + Line(14.1, "\"press\":true") + Click(17.5, "UIProc.onClickContinue");
-  play.looks = {{3.0, "ad:Banner/.*", "HUD with the banner"},
-                {7.2, "wndGameWin:Core/GroupNext/BtnDouble/.*", "win screen with x2"},
-                {8.5, "ad:FullScreen/.*", "interstitial card"},
-                {10.8, "WndGameOver:BtnRestart/.*", "game over without continue"},
-                {16.0, "WndGameOver:Continue/BtnContinue/.*", "game over with continue"},
-                {18.0, "ad:FullScreen/.*", "rewarded card"}};
-
-  Flow offer{"offer", R"({"cons":1,"curr_level":10})", {"--seed", "7", "--ads", "interstitial=none,rewarded=ready"}, "", {}};
-  offer.script = Line(41, "\"press\":true") + Line(49, "\"press\":false") + Click(50, "UIProc.onClickSmartRestart");
-  offer.looks = {{50.8, "wndSkinOffer:.*", "skin offer"}};
-  return {menus, play, offer};
+  std::ifstream in(std::string(QP_SOURCE_DIR) + "/tools/screen_tour.json");
+  const auto doc = nlohmann::json::parse(in);
+  std::vector<Flow> flows;
+  for (const auto& f : doc.at("flows")) {
+    Flow flow{f.at("name"), f.contains("preset") ? f["preset"].dump() : "", f.value("args", std::vector<std::string>{}), "", {}};
+    for (const auto& a : f.at("actions")) flow.script += a.dump() + "\n";
+    for (const auto& l : f.at("looks")) flow.looks.push_back({l.at("at"), l.at("shown"), l.at("what")});
+    flows.push_back(std::move(flow));
+  }
+  return flows;
 }
 
 // A layout exception: a text and another element that meet by design.
@@ -110,6 +87,9 @@ const Exception kExceptions[] = {
     {"HUD:Top/Core/Level[LR]/Num", "HUD:Top/Ring[LR]", "the level number sits in the hole of the ring round its disc"},
     {"(wndShop|WndRateUS):Card/Title|wndShop:Core/Card/Title", "(wndShop|WndRateUS):(Core/)?Card/HeaderBase",
      "the strip that squares the header's lower corners is part of the header the title sits on"},
+    {"WndMainMenu:Logo/.*", "WndMainMenu:Settings/.*", "the settings panel opens over the logo, as a popover"},
+    {"WndGameOver:Continue/Timer", "WndGameOver:Continue/BtnContinue/.*",
+     "the countdown is a badge on the continue button's corner, over its own disc"},
     {"wndShop:.*/Selected/Check/Mark", "wndShop:.*/Selected/Inner", "the check badge sits on the corner of the selected skin's frame"},
 };
 
@@ -128,22 +108,25 @@ struct Rect {
   }
 };
 
-// The part of a that b covers.
-Rect Intersection(const Rect& a, const Rect& b) {
-  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  return {x0, y0, std::max(0.0f, std::min(a.x + a.w, b.x + b.w) - x0), std::max(0.0f, std::min(a.y + a.h, b.y + b.h) - y0)};
-}
-bool Contains(const Rect& outer, const Rect& inner) {
-  return inner.x >= outer.x - kSlackPx && inner.y >= outer.y - kSlackPx && inner.x + inner.w <= outer.x + outer.w + kSlackPx &&
-         inner.y + inner.h <= outer.y + outer.h + kSlackPx;
-}
-
 std::string Id(const ordered_json& e) { return e["screen"].get<std::string>() + ":" + e["name"].get<std::string>(); }
 
+bool IsUnderPath(const std::string& path, const std::string& name) {
+  return path.empty() || (name.size() > path.size() && name.compare(0, path.size(), path) == 0 && name[path.size()] == '/');
+}
+
 bool IsAncestorOf(const ordered_json& box, const ordered_json& text) {
-  if (box["screen"] != text["screen"]) return false;
-  const std::string b = box["name"], t = text["name"];
-  return t.size() > b.size() && t.compare(0, b.size(), b) == 0 && t[b.size()] == '/';
+  return box["screen"] == text["screen"] && IsUnderPath(box["name"], text["name"]);
+}
+
+// A backdrop of the text's own group (a card, a header, a button face it is laid on), or a
+// shade over the whole screen; a backdrop of another group (the coin counter's panel) is not.
+bool IsOwnBackdrop(const ordered_json& box, const ordered_json& text) {
+  if (!box["decor"].get<bool>()) return false;
+  const Rect r = Rect::From(box["rect"]);
+  if (r.w * r.h >= 0.9f * 1080 * 1920) return true;
+  const std::string name = box["name"];
+  const size_t slash = name.rfind('/');
+  return box["screen"] == text["screen"] && IsUnderPath(slash == std::string::npos ? "" : name.substr(0, slash), text["name"]);
 }
 
 // What is wrong with one dump, one line per fault.
@@ -159,16 +142,6 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
   }
   std::vector<const ordered_json*> texts, boxes;
   for (size_t i = first; i < events.size(); ++i) (events[i]["ev"] == "ui_text" ? texts : boxes).push_back(&events[i]);
-  // A text drawn before a backdrop (a popover panel) and the widgets on it is hidden where the
-  // backdrop covers it: that is no collision.
-  auto hidden = [&](const ordered_json* earlier, const ordered_json* later, const Rect& where) {
-    for (const ordered_json* b : boxes)
-      if (b > earlier && b <= later && (*b)["decor"].get<bool>() && (b == later || IsAncestorOf(*b, *later)) &&
-          Contains(Rect::From((*b)["rect"]), where))
-        return true;
-    return false;
-  };
-
   for (const ordered_json* tp : texts) {
     const ordered_json& t = *tp;
     const std::string id = Id(t);
@@ -195,7 +168,7 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
       if (op <= tp) continue;
       for (const Rect& a : inks(t))
         for (const Rect& b : inks(*op))
-          if (a.Overlaps(b) && !Excepted(id, Id(*op)) && !Excepted(Id(*op), id) && !hidden(tp, op, Intersection(a, b))) {
+          if (a.Overlaps(b) && !Excepted(id, Id(*op)) && !Excepted(Id(*op), id)) {
             faults.push_back(id + " \"" + text + "\" overlaps the text " + Id(*op) + " \"" + (*op)["text"].get<std::string>() + "\"");
             goto nextText;
           }
@@ -203,10 +176,10 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
     }
     for (const ordered_json* bp : boxes) {
       const ordered_json& b = *bp;
-      if (b["decor"].get<bool>() || IsAncestorOf(b, t) || Excepted(id, Id(b))) continue;
+      if (IsAncestorOf(b, t) || IsOwnBackdrop(b, t) || Excepted(id, Id(b))) continue;
       const Rect r = Rect::From(b["rect"]);
       for (const Rect& a : inks(t))
-        if (a.Overlaps(r) && !(bp > tp && hidden(tp, bp, Intersection(a, r)))) {
+        if (a.Overlaps(r)) {
           faults.push_back(id + " \"" + text + "\" runs into the " + b["kind"].get<std::string>() + " " + Id(b) + " " + b["rect"].dump());
           break;
         }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/services/store.h"
+#include "engine/ui/utf8.h"
 #include "harness_run.h"
 
 using qptest::HarnessRun;
@@ -51,6 +52,8 @@ TEST(HarnessTest, MalformedScriptLineIsNamedBeforeTheRun) {
       {"{\"at\":1.0,\"touch\":true,\"x\":5,\"y\":\"top\"}\n", "line 1"},
       {"{\"at\":1.0,\"touch\":false,\"x\":5,\"y\":5}\n", "line 1"},
       {"{\"at\":1.0,\"press\":true,\"x\":5,\"y\":5}\n", "line 1"},
+      {"{\"at\":1.0,\"dump_ui\":1}\n", "line 1"},
+      {"{\"at\":1.0,\"screenshot\":\"\"}\n", "line 1"},
   };
   for (auto& b : bad) {
     HarnessRun h;
@@ -59,6 +62,53 @@ TEST(HarnessTest, MalformedScriptLineIsNamedBeforeTheRun) {
     EXPECT_NE(r.stderrText.find(b[1]), std::string::npos) << r.stderrText;
     EXPECT_TRUE(r.trace.empty()) << "nothing runs before the script is read";
   }
+}
+
+// dump_ui writes the layout of that frame, in the fields and order of the contract: texts with
+// their lines as code point ranges of the shown text, boxes with their kind and backdrop flag.
+TEST(HarnessTest, DumpUiWritesEveryDrawnTextAndBoxOfThatFrame) {
+  HarnessRun h;
+  auto r = h.Run({"--seconds", "1", "--lang", "German", "--script",
+                  h.WriteFile("s.jsonl", "{\"at\":0.5,\"dump_ui\":true}\n{\"at\":0.6,\"dump_ui\":false}\n")});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  const auto texts = r.Events("ui_text"), boxes = r.Events("ui_box");
+  ASSERT_FALSE(texts.empty());
+  ASSERT_FALSE(boxes.empty());
+  bool accept = false;
+  for (const auto& t : texts) {
+    EXPECT_NEAR(t["t"].get<double>(), 0.5, 0.001) << "only the frame asked for";
+    std::vector<std::string> keys;
+    for (auto it = t.begin(); it != t.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"t", "ev", "screen", "name", "rect", "size", "text", "lines", "missing"}));
+    ASSERT_EQ(t["rect"].size(), 4u);
+    EXPECT_TRUE(t["size"].is_number_float());
+    const auto cps = eng::DecodeUtf8(t["text"].get<std::string>());
+    size_t end = 0;
+    for (const auto& line : t["lines"]) {
+      EXPECT_EQ(line["start"].get<size_t>(), end) << t.dump();
+      end = line["end"].get<size_t>();
+      EXPECT_LE(end, cps.size());
+    }
+    EXPECT_EQ(end, cps.size()) << "the lines cover the text: " << t.dump();
+    // The consent popup's accept button, translated, on the popup of the first launch.
+    if (t["screen"] == "popup" && t["name"].get<std::string>().ends_with("BtnAccept/Face/Label")) {
+      accept = true;
+      EXPECT_EQ(t["text"], "Akzeptieren");
+      EXPECT_EQ(t["missing"], 0);
+    }
+  }
+  EXPECT_TRUE(accept);
+  bool shade = false, button = false;
+  for (const auto& b : boxes) {
+    std::vector<std::string> keys;
+    for (auto it = b.begin(); it != b.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"t", "ev", "screen", "name", "rect", "kind", "decor"}));
+    EXPECT_TRUE(b["kind"] == "button" || b["kind"] == "image") << b.dump();
+    if (b["name"].get<std::string>().ends_with("GDPRPopup/Shade")) shade = b["decor"].get<bool>();
+    if (b["name"].get<std::string>().ends_with("BtnAccept/Base")) button = b["kind"] == "button";
+  }
+  EXPECT_TRUE(shade) << "the popup's shade is a backdrop";
+  EXPECT_TRUE(button);
 }
 
 TEST(HarnessTest, QuitEndsTheRunAndUnknownClicksAreIgnored) {
