@@ -2,7 +2,11 @@
 // fallback coverage, line breaking and auto-size.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/ui/font_library.h"
 #include "engine/ui/glyph_atlas.h"
@@ -120,6 +124,35 @@ TEST_F(UiText, EveryScriptOfTheGameHasGlyphs) {
     for (const auto& g : l.glyphs) EXPECT_NE(g.glyph, 0u) << c.text << " at byte " << g.byteOffset;
     ASSERT_FALSE(l.glyphs.empty());
     EXPECT_EQ(l.glyphs[0].face->EntryName(), c.entry) << c.text;
+  }
+}
+
+// Every text the game ships, in regular and bold, finds a glyph for each character in the font
+// chain: the translations (also those no screen walk reaches, like messages and goal lines) and
+// the consent texts.
+TEST_F(UiText, EveryShippedTextHasAGlyphForEachCharacter) {
+  std::vector<std::pair<std::string, std::string>> texts;  // where, text
+  auto collect = [&](const nlohmann::json& v, const std::string& where, auto& self) -> void {
+    if (v.is_string()) texts.emplace_back(where, v.get<std::string>());
+    if (v.is_array())
+      for (const auto& e : v) self(e, where, self);
+    if (v.is_object())
+      for (auto it = v.begin(); it != v.end(); ++it) self(it.value(), where + "/" + it.key(), self);
+  };
+  const std::string content = QP_CONTENT_DIR;
+  std::vector<std::string> files{content + "/consent/UserConsentLocalization.json"};
+  for (const auto& f : std::filesystem::directory_iterator(content + "/localization")) files.push_back(f.path().string());
+  for (const std::string& file : files) {
+    std::ifstream in(file);
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(doc.is_discarded()) << file;
+    collect(file.ends_with("UserConsentLocalization.json") ? doc : doc["texts"], file, collect);
+  }
+  ASSERT_GT(texts.size(), 41u * 30);
+  for (bool bold : {false, true}) {
+    TextStyle style;
+    style.bold = bold;
+    for (const auto& [where, text] : texts) EXPECT_EQ(Shape(text, 0, style).missingGlyphs, 0) << where << ": " << text;
   }
 }
 
