@@ -96,8 +96,8 @@ eng::Object* BuildGdprPopupTemplate(eng::Scene& scene) {
   c->m_txtDescription->SetLineSpacing(1.15f);
 
   // The two links side by side above the accept button.
+  // One line while it fits at the floor size; only then two lines, broken where the language allows.
   ButtonStyle link = Button(palette::kBlue, palette::kBlueBase, 46);
-  link.text.wrap = true;
   c->m_btnTerms = PillButton(card, "BtnTerms", Place::At(kBottom, {-215, 345}, {410, 150}), "GDPRWindowController.onClickTerms",
                              "", nullptr, "", link);
   c->m_btnPrivacy = PillButton(card, "BtnPrivacy", Place::At(kBottom, {215, 345}, {410, 150}),
