@@ -229,3 +229,59 @@ INSTANTIATE_TEST_SUITE_P(Shipped, EveryLanguage, ::testing::ValuesIn(ShippedLang
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> LinesWith(const std::string& text, const std::string& needle) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(needle) != std::string::npos) out.push_back(line);
+  return out;
+}
+
+// A translation file that lacks a key and has a text no box can hold: the English text and an
+// ellipsis are drawn, each told once in a tagged log line with the language and the key.
+TEST(BadTranslations, AMissingKeyShowsEnglishAndATooLongTextEndsWithAnEllipsis) {
+  HarnessRun h;
+  const std::filesystem::path content = std::filesystem::path(h.DataDir()) / "content";
+  std::filesystem::copy(QP_CONTENT_DIR, content, std::filesystem::copy_options::recursive);
+  const std::filesystem::path finnish = content / "localization/finnish.json";
+  nlohmann::ordered_json doc;
+  {
+    std::ifstream in(finnish);
+    doc = nlohmann::ordered_json::parse(in);
+  }
+  doc["texts"].erase("SKINS");
+  doc["texts"]["HOLD TO SMASH"] = std::string(300, 'M');
+  std::ofstream(finnish) << doc.dump(2);
+
+  const RunResult r = h.Run({"--lang", "Finnish", "--content", content.string(), "--seconds", "1.5", "--preset",
+                             h.WriteFile("preset.json", R"({"cons":1})"), "--script",
+                             h.WriteFile("script.jsonl", Line(0.5, "\"dump_ui\":true") + Line(1.0, "\"dump_ui\":true"))});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  const auto missing = LinesWith(r.stderrText, "has no text for");
+  ASSERT_EQ(missing.size(), 1u) << r.stderrText;
+  EXPECT_NE(missing[0].find("[loc]"), std::string::npos) << missing[0];
+  EXPECT_NE(missing[0].find("Finnish"), std::string::npos) << missing[0];
+  EXPECT_NE(missing[0].find("\"SKINS\""), std::string::npos) << missing[0];
+  const auto cut = LinesWith(r.stderrText, "does not fit its box");
+  ASSERT_EQ(cut.size(), 1u) << "once, though the screen was laid out again: " << r.stderrText;
+  EXPECT_NE(cut[0].find("Finnish"), std::string::npos) << cut[0];
+  EXPECT_NE(cut[0].find("\"HOLD TO SMASH\""), std::string::npos) << cut[0];
+
+  bool english = false, ellipsis = false;
+  for (const auto& e : r.Events("ui_text")) {
+    if (e["name"] == "BtnShop/Face/Label") english = e["text"] == "SKINS";
+    if (e["name"] == "Hint") {
+      const std::string text = e["text"];
+      ellipsis = text.size() > 3 && text.ends_with("\u2026") && text.find('M') == 0;
+      EXPECT_GE(e["size"].get<float>(), kFloorPx - 0.01f);
+      for (const auto& line : e["lines"]) EXPECT_LE(line["rect"][2].get<float>(), e["rect"][2].get<float>() + kSlackPx);
+    }
+  }
+  EXPECT_TRUE(english);
+  EXPECT_TRUE(ellipsis);
+}
+
+}  // namespace
