@@ -14,7 +14,7 @@ root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
 # The game's folders, lowest first: a folder may include its own and those before it. A lower
 # folder that must reach a higher one does it through an interface of its own that the higher
 # one implements (tower/ring_events.h for the ball, screens/run_control.h for Game), set by app/.
-GAME_ORDER = ("base", "fx", "tower", "ball", "bonus", "ads", "screens", "consent", "game", "app")
+GAME_ORDER = ("base", "widgets", "fx", "tower", "ball", "bonus", "ads", "screens", "consent", "game", "app")
 GAME = GAME_ORDER
 include = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]')
 private_libs = {
