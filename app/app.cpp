@@ -9,6 +9,7 @@
 #include "app/assembly/consent_assembly.h"
 #include "app/assembly/scene_assembly.h"
 #include "app/assembly/screens_assembly.h"
+#include "app/harness_click.h"
 #include "app/preset.h"
 #include "app/ui_dump.h"
 #include "engine/core/log.h"

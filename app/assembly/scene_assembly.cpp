@@ -3,6 +3,7 @@
 #include "app/assembly/background_surface.h"
 #include "app/autoplay.h"
 #include "app/autoplay_screens.h"
+#include "app/harness_click.h"
 #include "app/assembly/ball_assembly.h"
 #include "app/assembly/bonus_assembly.h"
 #include "app/assembly/camera_assembly.h"

@@ -1,7 +1,6 @@
 #include "app/assembly/screens_assembly.h"
 
 #include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_system.h"
 
 #include "ads/banner_cover.h"
 #include "app/assembly/ui_widgets.h"
@@ -9,7 +8,6 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_system.h"
 #include "engine/ui/ui_text.h"
 #include "screens/fraction_proc.h"
 #include "screens/game_ui.h"
@@ -300,27 +298,5 @@ Screens BuildScreens(eng::Scene& scene, const ScreensConfig& config) {
 }
 
 void ActivateScreens(const Screens& screens) { screens.canvas->SetActive(true); }
-
-bool ClickByHandler(const std::string& target, const std::optional<nlohmann::json>& arg) {
-  std::string argText;
-  if (arg) {
-    if (arg->is_boolean())
-      argText = arg->get<bool>() ? "true" : "false";
-    else if (arg->is_number_integer())
-      argText = std::to_string(arg->get<long long>());
-    else if (arg->is_string())
-      argText = arg->get<std::string>();
-    else
-      return false;
-  }
-  eng::UISelectable* s = eng::UISelectable::FindByHandler(target, argText);
-  if (!s) return false;
-  // A person can only tap what is on top: a card or popup over the button takes the touch.
-  if (eng::UISystem* ui = eng::UISystem::Instance())
-    if (auto* rect = s->GetObject()->GetComponent<eng::RectTransform>()) {
-      if (ui->HitTest(rect->ScreenRect().Center()).selectable != s) return false;
-    }
-  return s->Click();
-}
 
 }  // namespace qp

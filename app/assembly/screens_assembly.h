@@ -5,10 +5,7 @@
 // built inactive so that references can be wired first), lets other parts add their screens to
 // the layers and set UIProc's hooks, then calls ActivateScreens once.
 #pragma once
-#include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
@@ -56,11 +53,6 @@ struct Screens {
 Screens BuildScreens(eng::Scene& scene, const ScreensConfig& config);
 // Activates the canvas: UIProc starts (consent, main menu) and the HUD shows.
 void ActivateScreens(const Screens& screens);
-
-// The harness's click: presses the button bound to `target` ("WndGameOver.onClickContinueCancel")
-// with the given argument (int or bool, matched as its text) when it is shown and clickable and
-// nothing covers its centre (a full-screen ad, a popup).
-bool ClickByHandler(const std::string& target, const std::optional<nlohmann::json>& arg);
 
 // Each screen's tree, under `layer` (used by BuildScreens; open for tests and tools).
 GameUI* BuildHud(eng::Object* layer);

@@ -7,6 +7,7 @@
 #include "ads_fixture.h"
 #include "app/assembly/screens_assembly.h"
 #include "app/autoplay_screens.h"
+#include "app/harness_click.h"
 
 namespace {
 

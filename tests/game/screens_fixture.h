@@ -18,6 +18,7 @@
 #include "ads/ads_applovin.h"
 #include "ads/house_ads_service.h"
 #include "app/assembly/screens_assembly.h"
+#include "app/harness_click.h"
 #include "game/ads_fixture.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
