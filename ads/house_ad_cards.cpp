@@ -10,7 +10,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
-#include "base/hex_color.h"
+#include "widgets/widgets.h"
 
 namespace qp {
 namespace {
@@ -19,172 +19,117 @@ using eng::Color;
 using eng::Object;
 using eng::RectTransform;
 using eng::Vec2;
+using namespace widgets;
 
-// The look of the game's first colour theme, so the promo reads as the game itself.
-struct Palette {
-  Color sky = HexToColor("#FFD3A5");
-  Color sunset = HexToColor("#FD6585");
-  Color wall = HexToColor("#2E1A47");
-  Color ball = HexToColor("#6A3093");
-  Color rings[3] = {HexToColor("#FFF1C1"), HexToColor("#FFC48C"), HexToColor("#FF8C94")};
-  Color backdrop{0.05f, 0.02f, 0.1f, 0.93f};
-  Color white = Color::White();
-};
-
-const Palette& Colors() {
-  static const Palette p;
-  return p;
-}
-
-RectTransform* Rect(Object* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size) {
-  Object* o = parent->GetScene()->CreateObject(name, parent);
-  auto* rt = o->AddComponent<RectTransform>();
-  rt->SetAnchors(anchor, anchor);
-  rt->SetPivot(Vec2(0.5f));
-  rt->SetSizeDelta(size);
-  rt->SetAnchoredPosition(pos);
-  return rt;
-}
-
-RectTransform* Stretched(Object* parent, const std::string& name) {
-  Object* o = parent->GetScene()->CreateObject(name, parent);
-  auto* rt = o->AddComponent<RectTransform>();
-  rt->Stretch();
-  return rt;
-}
-
-eng::UIImage* Image(RectTransform* rt, Color c, float radius = 0, bool blocks = false) {
-  auto* img = rt->GetObject()->AddComponent<eng::UIImage>();
-  img->SetColor(c);
-  img->SetCornerRadius(radius);
-  img->SetRaycastTarget(blocks);
-  return img;
-}
-
-eng::UIText* Text(RectTransform* rt, const std::string& text, float size, Color c, bool bold = false) {
-  auto* t = rt->GetObject()->AddComponent<eng::UIText>(text, size);
-  t->SetColor(c);
-  t->SetBold(bold);
-  t->SetAlignment(eng::TextAlign::Center);
-  t->SetAutoSize(true, std::min(size, eng::kLegibleTextFloor), size);
-  return t;
+// The cards' texts: centred, broken into lines where they need it, shrunk to their box down to
+// the legible floor.
+TextStyle CardText(float size, Color color, bool bold = false) {
+  TextStyle s = Body(size, color);
+  s.bold = bold;
+  s.wrap = true;
+  return s;
 }
 
 // A little tower: a pole, rings whose dark wall piece turns a step per ring, a ball on top.
 void Tower(Object* parent, Vec2 centre, float width, int rings) {
-  const Palette& p = Colors();
   const float ringH = width * 0.11f, gap = ringH * 0.55f;
   const float height = rings * (ringH + gap);
-  Image(Rect(parent, "Pole", Vec2(0.5f), centre + Vec2(0, -ringH), {width * 0.12f, height + ringH}), p.wall, width * 0.03f);
+  Decor(parent, "Pole", Place::Center(centre + Vec2(0, -ringH), {width * 0.12f, height + ringH}), palette::kPromoWall,
+        width * 0.03f);
   for (int i = 0; i < rings; ++i) {
     const float y = centre.y + height * 0.5f - i * (ringH + gap) - ringH;
-    Image(Rect(parent, "Ring", Vec2(0.5f), {centre.x, y}, {width, ringH}), p.rings[i % 3], ringH * 0.5f);
+    Decor(parent, "Ring", Place::Center({centre.x, y}, {width, ringH}), palette::kPromoRings[i % 3], ringH * 0.5f);
     // The wall piece walks round the ring: its place along the front follows a sine.
     const float along = std::sin(float(i) * 0.9f) * width * 0.36f;
-    Image(Rect(parent, "Wall", Vec2(0.5f), {centre.x + along, y}, {width * 0.2f, ringH}), p.wall, ringH * 0.3f);
+    Decor(parent, "Wall", Place::Center({centre.x + along, y}, {width * 0.2f, ringH}), palette::kPromoWall, ringH * 0.3f);
   }
   const float ball = width * 0.2f;
-  Image(Rect(parent, "Ball", Vec2(0.5f), {centre.x - width * 0.12f, centre.y + height * 0.5f + ball * 0.3f}, {ball, ball}),
-        p.ball, ball * 0.5f);
+  Decor(parent, "Ball", Place::Center({centre.x - width * 0.12f, centre.y + height * 0.5f + ball * 0.3f}, {ball, ball}),
+        palette::kPromoBall, ball * 0.5f);
 }
 
 void AdTag(Object* parent, Vec2 anchor, Vec2 pos, float scale) {
   // Small cards shrink the tag, but its label stays legible.
   scale = std::max(scale, eng::kLegibleTextFloor / 34);
-  RectTransform* tag = Rect(parent, "AdTag", anchor, pos, Vec2(96, 52) * scale);
-  Image(tag, Color(0, 0, 0, 0.45f), 12 * scale);
-  Text(Stretched(tag->GetObject(), "Label"), "AD", 34 * scale, Colors().white, true);
+  Object* tag = Decor(parent, "AdTag", Place::At(anchor, pos, Vec2(96, 52) * scale), Color(0, 0, 0, 0.45f), 12 * scale)->GetObject();
+  Label(tag, "Label", Place::Fill(), "AD", CardText(34 * scale, Color::White(), true));
 }
 
 }  // namespace
 
 void HouseAdCards::Build(Object* owner, std::function<void()> onClose, std::function<void()> onCloseDebugger) {
-  const Palette& p = Colors();
   Object* root = owner->GetScene()->CreateObject("HouseAdsCanvas", owner);
   m_canvas = root->AddComponent<eng::Canvas>();
   m_canvas->SetSortOrder(kSortOrder);
+  BuildBanner(root);
+  BuildMRec(root);
+  // The full-screen card is built after the banner and medium rectangle so that it is drawn over
+  // them as a real full-screen ad is.
+  BuildFullScreen(root, std::move(onClose));
+  BuildDebugger(root, std::move(onCloseDebugger));
+}
 
-  // Banner strip; its height follows the device (ShowBanner).
-  Object* banner = root->GetScene()->CreateObject("Banner", root);
-  auto* brt = banner->AddComponent<RectTransform>();
-  brt->SetAnchors({0, 0}, {1, 0});
-  brt->SetPivot({0.5f, 0});
-  brt->SetSizeDelta({0, kBannerDesignHeight});
-  m_banner = banner;
-  m_bannerBackground = Image(brt, Color(0, 0, 0, 0));
-  RectTransform* strip = Stretched(banner, "Strip");
-  strip->Stretch(12, 8, 12, 8);
-  Image(strip, p.wall, 18, true);
-  Object* s = strip->GetObject();
-  Image(Rect(s, "Ball", {0, 0.5f}, {70, 0}, {80, 80}), p.ball, 40);
-  RectTransform* stripText = Stretched(s, "Text");
-  stripText->Stretch(140, 12, 140, 12);
-  Text(stripText, "QUARRY POP  -  smash the spiral tower!", 64, p.sky, true);
-  AdTag(s, {1, 0.5f}, {-70, 0}, 0.8f);
-  banner->SetActive(false);
+void HouseAdCards::BuildBanner(Object* root) {
+  // The strip's height follows the device (ShowBanner).
+  m_bannerBackground = Decor(root, "Banner", {{0, 0}, {1, 0}, {0, 0}, {0, kBannerDesignHeight}, {0.5f, 0}}, Color(0, 0, 0, 0));
+  m_banner = m_bannerBackground->GetObject();
+  Object* strip = Panel(m_banner.Get(), "Strip", Place::Fill({12, 8}), palette::kPromoWall, 18)->GetObject();
+  Decor(strip, "Ball", Place::At({0, 0.5f}, {70, 0}, {80, 80}), palette::kPromoBall, 40);
+  Label(strip, "Text", Place::Fill({140, 12}), "QUARRY POP  -  smash the spiral tower!", CardText(64, palette::kPromoSky, true));
+  AdTag(strip, {1, 0.5f}, {-70, 0}, 0.8f);
+  m_banner->SetActive(false);
+}
 
-  // Medium rectangle at the centre.
-  RectTransform* mrec = Rect(root, "MRec", Vec2(0.5f), {0, 0}, kMRecDesignSize);
-  m_mrec = mrec->GetObject();
-  Image(mrec, p.wall, 36, true);
+void HouseAdCards::BuildMRec(Object* root) {
+  m_mrec = Panel(root, "MRec", Place::Center({0, 0}, kMRecDesignSize), palette::kPromoWall, 36)->GetObject();
   Object* m = m_mrec.Get();
   // The sky reaches below the little tower so that the whole tower stands on it.
-  Image(Rect(m, "Sky", {0.5f, 1}, {0, -218}, {740, 400}), p.sky, 28);
-  Text(Rect(m, "Title", {0.5f, 1}, {0, -90}, {700, 110}), "QUARRY POP", 84, p.wall, true);
+  Decor(m, "Sky", Place::At({0.5f, 1}, {0, -218}, {740, 400}), palette::kPromoSky, 28);
+  Label(m, "Title", Place::At({0.5f, 1}, {0, -90}, {700, 110}), "QUARRY POP", CardText(84, palette::kPromoWall, true));
   Tower(m, {0, 40}, 220, 4);
-  Text(Rect(m, "Text", {0.5f, 0}, {0, 70}, {700, 90}), "Play free now", 52, p.sky, true);
+  Label(m, "Text", Place::At({0.5f, 0}, {0, 70}, {700, 90}), "Play free now", CardText(52, palette::kPromoSky, true));
   AdTag(m, {0, 1}, {70, -40}, 0.7f);
   m_mrec->SetActive(false);
+}
 
-  // Full-screen card, built after the banner and medium rectangle so that it is drawn over them
-  // as a real full-screen ad is; its backdrop takes every press, so play stops while it is up.
-  RectTransform* full = Stretched(root, "FullScreen");
-  m_fullScreen = full->GetObject();
-  Image(full, p.backdrop, 0, true);
-  RectTransform* card = Rect(m_fullScreen.Get(), "Card", Vec2(0.5f), {0, 0}, {920, 1500});
-  Image(card, p.sunset, 56);
-  Object* c = card->GetObject();
-  Image(Rect(c, "Sky", {0.5f, 1}, {0, -430}, {920, 860}), p.sky, 56);
-  Text(Rect(c, "Title", {0.5f, 1}, {0, -210}, {640, 130}), "QUARRY POP", 110, p.wall, true);
+void HouseAdCards::BuildFullScreen(Object* root, std::function<void()> onClose) {
+  // Its backdrop takes every press, so play stops while it is up.
+  m_fullScreen = Panel(root, "FullScreen", Place::Fill(), palette::kPromoBackdrop)->GetObject();
+  Object* c = Decor(m_fullScreen.Get(), "Card", Place::Center({0, 0}, {920, 1500}), palette::kPromoSunset, 56)->GetObject();
+  Decor(c, "Sky", Place::At({0.5f, 1}, {0, -430}, {920, 860}), palette::kPromoSky, 56);
+  Label(c, "Title", Place::At({0.5f, 1}, {0, -210}, {640, 130}), "QUARRY POP", CardText(110, palette::kPromoWall, true));
   Tower(c, {0, 170}, 420, 6);
-  m_subtitle = Text(Rect(c, "Subtitle", {0.5f, 0}, {0, 330}, {820, 170}), "", 58, p.white, true);
-  m_subtitle->SetWrap(true);
-  Text(Rect(c, "Note", {0.5f, 0}, {0, 190}, {820, 80}), "Free to play - hold to smash, release before the walls", 36,
-       Color(1, 1, 1, 0.85f));
-  m_adTag = Rect(c, "Tag", {0, 1}, {0, 0}, {0, 0})->GetObject();
+  m_subtitle = Label(c, "Subtitle", Place::At({0.5f, 0}, {0, 330}, {820, 170}), "", CardText(58, Color::White(), true));
+  Label(c, "Note", Place::At({0.5f, 0}, {0, 190}, {820, 80}), "Free to play - hold to smash, release before the walls",
+        CardText(36, Color(1, 1, 1, 0.85f)));
+  m_adTag = Node(c, "Tag", Place::At({0, 1}, {0, 0}, {0, 0}));
   AdTag(m_adTag.Get(), {0, 1}, {110, -60}, 1);
 
-  RectTransform* bar = Rect(c, "RewardBar", {0.5f, 0}, {0, 90}, {760, 36});
-  m_rewardBar = bar->GetObject();
-  Image(bar, Color(1, 1, 1, 0.3f), 18);
-  m_rewardFill = Image(Stretched(m_rewardBar.Get(), "Fill"), p.white, 0);
+  m_rewardBar = Decor(c, "RewardBar", Place::At({0.5f, 0}, {0, 90}, {760, 36}), Color(1, 1, 1, 0.3f), 18)->GetObject();
+  m_rewardFill = Decor(m_rewardBar.Get(), "Fill", Place::Fill(), Color::White());
   m_rewardFill->SetFillMethod(eng::UIFillMethod::Horizontal);
 
-  RectTransform* countdown = Rect(c, "Countdown", {1, 1}, {-90, -90}, {120, 120});
-  m_countdown = countdown->GetObject();
-  Image(countdown, Color(0, 0, 0, 0.45f), 60);
-  Image(Rect(m_countdown.Get(), "Ring", Vec2(0.5f), {0, 0}, {112, 112}), p.white, 56);
-  Image(Rect(m_countdown.Get(), "Hole", Vec2(0.5f), {0, 0}, {96, 96}), p.wall, 48);
-  m_countdownText = Text(Stretched(m_countdown.Get(), "Seconds"), "", 56, p.white, true);
+  m_countdown = Decor(c, "Countdown", Place::At({1, 1}, {-90, -90}, {120, 120}), Color(0, 0, 0, 0.45f), 60)->GetObject();
+  Decor(m_countdown.Get(), "Ring", Place::Center({0, 0}, {112, 112}), Color::White(), 56);
+  Decor(m_countdown.Get(), "Hole", Place::Center({0, 0}, {96, 96}), palette::kPromoWall, 48);
+  m_countdownText = Label(m_countdown.Get(), "Seconds", Place::Fill(), "", CardText(56, Color::White(), true));
 
-  RectTransform* close = Rect(c, "Close", {1, 1}, {-90, -90}, {120, 120});
-  Image(close, Color(0, 0, 0, 0.55f), 60, true);
-  Text(Stretched(close->GetObject(), "X"), "X", 64, p.white, true);
-  m_close = close->GetObject()->AddComponent<eng::UIButton>(std::move(onClose), "HouseAds.onClickClose");
+  Object* close = Panel(c, "Close", Place::At({1, 1}, {-90, -90}, {120, 120}), Color(0, 0, 0, 0.55f), 60)->GetObject();
+  Label(close, "X", Place::Fill(), "X", CardText(64, Color::White(), true));
+  m_close = close->AddComponent<eng::UIButton>(std::move(onClose), "HouseAds.onClickClose");
   m_fullScreen->SetActive(false);
+}
 
-  // Debugging screen: one line per format.
-  RectTransform* dbg = Stretched(root, "Debugger");
-  m_debugger = dbg->GetObject();
-  Image(dbg, Color(0.08f, 0.08f, 0.1f, 0.96f), 0, true);
-  Text(Rect(m_debugger.Get(), "Title", {0.5f, 1}, {0, -120}, {1000, 100}), "House ads - debugger", 64, p.sky, true);
-  m_debuggerText = Text(Rect(m_debugger.Get(), "Lines", Vec2(0.5f), {0, 0}, {980, 1200}), "", 44, p.white);
+void HouseAdCards::BuildDebugger(Object* root, std::function<void()> onCloseDebugger) {
+  // One line per format.
+  m_debugger = Panel(root, "Debugger", Place::Fill(), Color(0.08f, 0.08f, 0.1f, 0.96f))->GetObject();
+  Label(m_debugger.Get(), "Title", Place::At({0.5f, 1}, {0, -120}, {1000, 100}), "House ads - debugger",
+        CardText(64, palette::kPromoSky, true));
+  m_debuggerText = Label(m_debugger.Get(), "Lines", Place::Center({0, 0}, {980, 1200}), "", CardText(44, Color::White()));
   m_debuggerText->SetAlignment(eng::TextAlign::Left, eng::TextVAlign::Top);
-  m_debuggerText->SetWrap(true);
-  RectTransform* dclose = Rect(m_debugger.Get(), "Close", {0.5f, 0}, {0, 160}, {420, 130});
-  Image(dclose, p.sunset, 40, true);
-  Text(Stretched(dclose->GetObject(), "Label"), "CLOSE", 56, p.white, true);
-  dclose->GetObject()->AddComponent<eng::UIButton>(std::move(onCloseDebugger), "HouseAds.onClickCloseDebugger");
+  Object* close = Panel(m_debugger.Get(), "Close", Place::At({0.5f, 0}, {0, 160}, {420, 130}), palette::kPromoSunset, 40)->GetObject();
+  Label(close, "Label", Place::Fill(), "CLOSE", CardText(56, Color::White(), true));
+  close->AddComponent<eng::UIButton>(std::move(onCloseDebugger), "HouseAds.onClickCloseDebugger");
   m_debugger->SetActive(false);
 }
 

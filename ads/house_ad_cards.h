@@ -56,6 +56,11 @@ class HouseAdCards {
   eng::Vec2 ScreenSize() const;
 
  private:
+  // One builder per card, under the canvas's object.
+  void BuildBanner(eng::Object* root);
+  void BuildMRec(eng::Object* root);
+  void BuildFullScreen(eng::Object* root, std::function<void()> onClose);
+  void BuildDebugger(eng::Object* root, std::function<void()> onCloseDebugger);
   float PixelsToUnits(float px) const;
 
   eng::Ref<eng::Canvas> m_canvas;

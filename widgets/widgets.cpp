@@ -28,6 +28,12 @@ eng::UIImage* Panel(eng::Object* parent, const std::string& name, const Place& p
   return img;
 }
 
+eng::UIImage* Decor(eng::Object* parent, const std::string& name, const Place& place, eng::Color color, float radius) {
+  eng::UIImage* img = Panel(parent, name, place, color, radius);
+  img->SetRaycastTarget(false);
+  return img;
+}
+
 eng::UIImage* Disc(eng::Object* parent, const std::string& name, const Place& place, eng::Color color) {
   eng::Object* obj = Node(parent, name, place);
   auto* img = obj->AddComponent<eng::UIImage>();

@@ -33,8 +33,10 @@ struct Place {
     return {anchor, anchor, pos, size, pivot};
   }
   static Place Center(eng::Vec2 pos, eng::Vec2 size) { return At({0.5f, 0.5f}, pos, size); }
-  // The whole parent, inset by the margins.
+  // The whole parent, inset by the margins (the same on every side, or x left and right and y
+  // top and bottom).
   static Place Fill(float inset = 0) { return {{0, 0}, {1, 1}, {0, 0}, {-2 * inset, -2 * inset}}; }
+  static Place Fill(eng::Vec2 inset) { return {{0, 0}, {1, 1}, {0, 0}, -2.0f * inset}; }
 };
 
 eng::Object* Node(eng::Object* parent, const std::string& name, const Place& place);
@@ -42,6 +44,8 @@ eng::RectTransform* RectOf(eng::Object* obj);
 
 // An untextured image; radius rounds its corners, a negative radius makes a pill (half the height).
 eng::UIImage* Panel(eng::Object* parent, const std::string& name, const Place& place, eng::Color color, float radius = 0);
+// A panel that is only drawn: presses go through it to whatever lies under it.
+eng::UIImage* Decor(eng::Object* parent, const std::string& name, const Place& place, eng::Color color, float radius = 0);
 // A disc (or a ring of that thickness, 0..1 of the radius).
 eng::UIImage* Disc(eng::Object* parent, const std::string& name, const Place& place, eng::Color color);
 eng::UIImage* Ring(eng::Object* parent, const std::string& name, const Place& place, eng::Color color, float thickness);
