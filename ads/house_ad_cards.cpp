@@ -23,8 +23,8 @@ using namespace widgets;
 
 // The cards' texts: centred, broken into lines where they need it, shrunk to their box down to
 // the legible floor.
-TextStyle CardText(float size, Color color, bool bold = false) {
-  TextStyle s = Body(size, color);
+LabelStyle CardText(float size, Color color, bool bold = false) {
+  LabelStyle s = Body(size, color);
   s.bold = bold;
   s.wrap = true;
   return s;

@@ -50,7 +50,7 @@ eng::UIImage* Ring(eng::Object* parent, const std::string& name, const Place& pl
   return img;
 }
 
-eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text, const TextStyle& style) {
+eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text, const LabelStyle& style) {
   eng::Object* obj = Node(parent, name, place);
   auto* t = obj->AddComponent<eng::UIText>(text, style.size);
   t->SetColor(style.color);
@@ -63,16 +63,16 @@ eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& pl
   return t;
 }
 
-TextStyle Title(float size, eng::Color color) {
-  TextStyle s;
+LabelStyle Title(float size, eng::Color color) {
+  LabelStyle s;
   s.size = size;
   s.color = color;
   s.outline = size * 0.07f;
   return s;
 }
 
-TextStyle Body(float size, eng::Color color) {
-  TextStyle s;
+LabelStyle Body(float size, eng::Color color) {
+  LabelStyle s;
   s.size = size;
   s.color = color;
   return s;

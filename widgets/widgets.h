@@ -50,7 +50,9 @@ eng::UIImage* Decor(eng::Object* parent, const std::string& name, const Place& p
 eng::UIImage* Disc(eng::Object* parent, const std::string& name, const Place& place, eng::Color color);
 eng::UIImage* Ring(eng::Object* parent, const std::string& name, const Place& place, eng::Color color, float thickness);
 
-struct TextStyle {
+// How a Label sets up its text (the size, colour and outline it starts from, whether it shrinks
+// or wraps); Label sets the UIText's shaping style (eng::TextStyle) from it.
+struct LabelStyle {
   float size = 60;
   eng::Color color = eng::Color::White();
   bool bold = true;
@@ -60,11 +62,11 @@ struct TextStyle {
   bool wrap = false;     // one line if it fits at the floor size, else lines broken where the language allows
   std::string font;
 };
-eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text, const TextStyle& style);
+eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text, const LabelStyle& style);
 
 // The screens' shared text styles: outlined titles and plain body text.
-TextStyle Title(float size, eng::Color color = eng::Color::White());
-TextStyle Body(float size, eng::Color color = palette::kInk);
+LabelStyle Title(float size, eng::Color color = eng::Color::White());
+LabelStyle Body(float size, eng::Color color = palette::kInk);
 
 // A full-screen shade that keeps presses from reaching the play area under a screen.
 void Shade(eng::Object* parent, eng::Color color = palette::kDim);

@@ -39,8 +39,8 @@ constexpr const char* kFormStatusKey = "cmp_status";
 std::unique_ptr<InGameConsentForm> g_form;
 std::unique_ptr<eng::Http> g_probeHttp;
 
-TextStyle Text(float size, Color color, bool bold, bool wrap = false) {
-  TextStyle s;
+LabelStyle Text(float size, Color color, bool bold, bool wrap = false) {
+  LabelStyle s;
   s.size = size;
   s.color = color;
   s.bold = bold;
@@ -59,7 +59,7 @@ ButtonStyle Button(Color face, Color base, float textSize) {
 
 // A label on a button's face for a text the popup fills in later (the pill buttons only label
 // texts they are given); it keeps half the pill's rounding clear on each side.
-eng::UIText* FaceLabel(eng::UIButton* button, const TextStyle& style) {
+eng::UIText* FaceLabel(eng::UIButton* button, const LabelStyle& style) {
   eng::Object* face = FaceOf(button);
   const float inset = RectOf(button->GetObject())->SizeDelta().y * 0.5f;
   return Label(face, "Label", {{0, 0}, {1, 1}, {0, 0}, {-inset, -10}}, "", style);
@@ -90,7 +90,7 @@ eng::Object* BuildGdprPopupTemplate(eng::Scene& scene) {
   c->m_imgCompanyLogo = Panel(card, "CompanyLogo", Place::At(kTop, {0, -70}, {240, 240}, {0.5f, 1}), Color::White());
   c->m_imgSecondLogo = Panel(card, "SecondLogo", Place::At({1, 1}, {-50, -50}, {150, 150}, {1, 1}), Color::White());
   c->m_txtHeader = Label(card, "Header", Place::At(kTop, {0, -340}, {860, 130}, {0.5f, 1}), "", Text(84, palette::kInk, true));
-  TextStyle body = Text(48, palette::kInk, false, true);
+  LabelStyle body = Text(48, palette::kInk, false, true);
   body.autoSize = true;
   c->m_txtDescription = Label(card, "Description", Place::At(kTop, {0, -490}, {840, 460}, {0.5f, 1}), "", body);
   c->m_txtDescription->SetLineSpacing(1.15f);
@@ -108,7 +108,7 @@ eng::Object* BuildGdprPopupTemplate(eng::Scene& scene) {
   c->m_btnAccept = PillButton(card, "BtnAccept", Place::At(kBottom, {0, 64}, {660, 170}, {0.5f, 0}),
                               "GDPRWindowController.onClickAccept", "", nullptr, "", accept);
   c->m_txtAccept = FaceLabel(c->m_btnAccept.Get(), accept.text);
-  TextStyle code = Text(30, palette::kMuted, false);
+  LabelStyle code = Text(30, palette::kMuted, false);
   code.align = eng::TextAlign::Right;
   c->m_txtLanguageCode = Label(card, "LanguageCode", Place::At({1, 0}, {-40, 12}, {200, 44}, {1, 0}), "", code);
   return root;
@@ -120,7 +120,7 @@ ConsentFormScreen* BuildConsentFormScreen(eng::Object* layer) {
   eng::Object* card = Card(root, {960, 1180});
   screen->m_txtTitle = Label(card, "Title", Place::At(kTop, {0, -70}, {860, 120}, {0.5f, 1}), ConsentFormScreen::kConsentTitle,
                              Text(72, palette::kInk, true));
-  TextStyle body = Text(46, palette::kInk, false, true);
+  LabelStyle body = Text(46, palette::kInk, false, true);
   body.align = eng::TextAlign::Left;
   Label(card, "Body", Place::At(kTop, {0, -220}, {840, 520}, {0.5f, 1}),
         "We and our partners would like to store and read information on your device to show you "

@@ -54,11 +54,11 @@ eng::UIToggle* MuteSwitch(eng::Object* row, const std::string& handler, std::fun
 
 eng::Object* SettingsRow(eng::Object* panel, const char* name, float y, const std::string& icon, const std::string& text) {
   eng::Object* row = Node(panel, name, Place::At(kTop, {0, y}, {660, 110}, {0.5f, 1}));
-  TextStyle iconStyle = Body(60, palette::kBlue);
+  LabelStyle iconStyle = Body(60, palette::kBlue);
   iconStyle.font = "Symbols";
   iconStyle.bold = false;
   Label(row, "Icon", Place::At(kLeft, {36, 0}, {80, 90}, {0, 0.5f}), icon, iconStyle);
-  TextStyle label = Body(50);
+  LabelStyle label = Body(50);
   label.align = eng::TextAlign::Left;
   Localized(Label(row, "Label", Place::At(kLeft, {124, 0}, {300, 90}, {0, 0.5f}), text, label));
   return row;
@@ -187,7 +187,7 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
   Disc(cont, "TimerBadge", Place::Center({318, 78}, {140, 140}), palette::kPink);
   Ring(cont, "TimerRing", Place::Center({318, 78}, {140, 140}), Color::White(), 0.12f);
   wnd->m_txtTimer = Label(cont, "Timer", Place::Center({318, 78}, {120, 120}), "", Title(76));
-  TextStyle quiet = Title(56, Color(1, 1, 1, 0.85f));
+  LabelStyle quiet = Title(56, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
   wnd->m_noThanks = TextButton(cont, "BtnNoThanks", Place::Center({0, -176}, {560, 110}), "WndGameOver.onClickContinueCancel",
@@ -214,7 +214,7 @@ wndGameWin* BuildGameWin(eng::Object* layer, const ScreensConfig& config) {
   Disc(coin->GetObject(), "Face", Place::Fill(14), palette::kGold);
   Ring(coin->GetObject(), "Rim", Place::Fill(34), palette::kGoldDeep, 0.16f);
   wnd->m_coin3D = coin->GetObject();
-  TextStyle coins = Title(150);
+  LabelStyle coins = Title(150);
   coins.align = eng::TextAlign::Left;
   wnd->m_txtCoins = Label(core, "Coins", Place::At({0.5f, 0.5f}, {-70, 330}, {480, 200}, {0, 0.5f}), "0", coins);
 
@@ -223,7 +223,7 @@ wndGameWin* BuildGameWin(eng::Object* layer, const ScreensConfig& config) {
   auto* x2 = PillButton(next, "BtnDouble", Place::Center({0, -20}, {680, 200}), "UIProc.onClickNext", "true",
                         [] { Ui().onClickNext(true); }, "GET x2", Video(Pill(palette::kOrange, palette::kOrangeBase, 88)));
   wnd->m_btnDouble = x2->GetObject();
-  TextStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
+  LabelStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
   wnd->m_btnNoThanks = TextButton(next, "BtnNoThanks", Place::Center({0, -220}, {560, 120}), "UIProc.onClickNext", "false",
@@ -244,7 +244,7 @@ wndMessage* BuildMessage(eng::Object* layer) {
   eng::Object* root = wnd->GetObject();
   Shade(root);
   auto* card = Panel(root, "Card", Place::Center({0, 0}, {880, 560}), palette::kCard, 56);
-  TextStyle text = Body(62);
+  LabelStyle text = Body(62);
   text.wrap = true;
   wnd->m_text = Label(card->GetObject(), "Text", Place::At(kTop, {0, -60}, {780, 270}, {0.5f, 1}), "", text);
   PillButton(card->GetObject(), "BtnOK", Place::At(kBottom, {0, 60}, {380, 150}, {0.5f, 0}), "wndMessage.onClickOK", "",

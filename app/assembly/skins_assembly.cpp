@@ -177,7 +177,7 @@ CoinsProc* BuildCoinCounter(eng::Object* parent, Vec2 pos) {
   eng::Object* panel = Panel(root, "Panel", Place::Fill(), Color(0.10f, 0.12f, 0.26f, 0.85f), -1)->GetObject();
   auto* icon = Disc(panel, "Icon", Place::At({0, 0.5f}, {58, 0}, {92, 92}), palette::kGoldDeep);
   Disc(icon->GetObject(), "Face", Place::Fill(10), palette::kGold);
-  TextStyle count = Title(60);
+  LabelStyle count = Title(60);
   count.align = eng::TextAlign::Left;
   coins->m_txtCoins = Label(panel, "Count", Place::At({0, 0.5f}, {120, 0}, {170, 90}, {0, 0.5f}), "0", count);
   coins->m_coins = panel;
@@ -258,7 +258,7 @@ wndShop* BuildShop(eng::Object* layer) {
   shop->m_objScale = 1;
   shop->m_prefBtnSkin = MakeItemTemplate(*layer->GetScene());
 
-  TextStyle message = Body(54, palette::kInk);
+  LabelStyle message = Body(54, palette::kInk);
   shop->m_txtMessage = Label(card, "Message", Place::At(kBottom, {0, 250}, {940, 90}), "", message);
 
   auto* random = PillButton(card, "BtnRandom", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}), "wndShop.onClickRandom", "",
@@ -301,7 +301,7 @@ wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   // The close choice fades in as a group (a bare label would take the fade on its hit area).
   eng::Object* close = Node(root, "Close", Place::Center({0, -470}, {600, 130}));
   close->AddComponent<eng::CanvasGroup>();
-  TextStyle quiet = Title(60, Color(1, 1, 1, 0.85f));
+  LabelStyle quiet = Title(60, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
   TextButton(close, "BtnClose", Place::Fill(), "wndSkinOffer.onClickClose", "", [offer] { offer->onClickClose(); }, "NO THANKS", quiet);

@@ -22,7 +22,7 @@ eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Pl
   // With an icon the label keeps to the right of it.
   const float iconSpace = style.icon.empty() ? 0 : place.size.y * 0.55f;
   if (!style.icon.empty()) {
-    TextStyle iconStyle = style.text;
+    LabelStyle iconStyle = style.text;
     iconStyle.font = "Symbols2";
     iconStyle.bold = false;
     Label(face->GetObject(), "Icon", Place::At({0, 0.5f}, {radius * 0.6f, 0}, {iconSpace, iconSpace}, {0, 0.5f}), style.icon,
@@ -63,7 +63,7 @@ ButtonStyle Video(ButtonStyle s) {
 
 eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
                           const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
-                          const TextStyle& style) {
+                          const LabelStyle& style) {
   eng::Object* root = Node(parent, name, place);
   // An invisible hit area as big as the rectangle: quiet buttons still get a full-size target.
   root->AddComponent<eng::UIImage>()->SetColor(eng::Color::Clear());

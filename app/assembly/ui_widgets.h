@@ -17,7 +17,7 @@ struct ButtonStyle {
   eng::Color base = palette::kGreenBase;
   float radius = -1;  // pill
   float depth = 12;   // how far the base shows under the face
-  TextStyle text;
+  LabelStyle text;
   std::string icon;   // a symbol drawn at the left end of the face ("\u25B6" for a video)
 };
 eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
@@ -38,6 +38,6 @@ eng::UIText* Localized(eng::UIText* label);
 // A text-only button with a localized label (for quiet choices like "NO THANKS").
 eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
                           const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
-                          const TextStyle& style);
+                          const LabelStyle& style);
 
 }  // namespace qp::widgets
