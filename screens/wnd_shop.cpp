@@ -25,6 +25,7 @@
 #include "screens/simple_loc_proc.h"
 #include "screens/skin_icon.h"
 #include "screens/skin_unlock_sys.h"
+#include "widgets/handler.h"
 
 namespace qp {
 namespace {
@@ -159,13 +160,8 @@ void wndShop::FillSkins(int sheet) {
       shopItem->SetProgress(p);
       if (p >= 1) shopItem->SetSelected(g == selected);
     }
-    if (auto* button = item->GetComponent<eng::UIButton>()) {
-      eng::Ref<wndShop> self(this);
-      button->SetOnClick([self, g] {
-        if (self) self->onClickItem(g);
-      });
-      button->SetHandler("wndShop.onClickItem", std::to_string(g));
-    }
+    if (auto* button = item->GetComponent<eng::UIButton>())
+      widgets::Bind(button, QP_HANDLER(wndShop::onClickItem, eng::Ref<wndShop>(this), g));
     if (auto* icon = item->GetComponent<SkinIcon>()) {
       icon->m_model = copy;
       icon->m_baseScale = m_objScale;

@@ -98,15 +98,16 @@ eng::Object* BuildGdprPopupTemplate(eng::Scene& scene) {
   // The two links side by side above the accept button.
   // One line while it fits at the floor size; only then two lines, broken where the language allows.
   ButtonStyle link = Button(palette::kBlue, palette::kBlueBase, 46);
-  c->m_btnTerms = PillButton(card, "BtnTerms", Place::At(kBottom, {-215, 345}, {410, 150}), "GDPRWindowController.onClickTerms",
-                             "", nullptr, "", link);
+  // The popup is a template: each copy's controller binds the calls (GDPRWindowController::Initialize).
+  c->m_btnTerms = PillButton(card, "BtnTerms", Place::At(kBottom, {-215, 345}, {410, 150}),
+                             QP_HANDLER_NAME(GDPRWindowController::onClickTerms), "", link);
   c->m_btnPrivacy = PillButton(card, "BtnPrivacy", Place::At(kBottom, {215, 345}, {410, 150}),
-                               "GDPRWindowController.onClickPrivacy", "", nullptr, "", link);
+                               QP_HANDLER_NAME(GDPRWindowController::onClickPrivacy), "", link);
   c->m_txtTerms = FaceLabel(c->m_btnTerms.Get(), link.text);
   c->m_txtPrivacy = FaceLabel(c->m_btnPrivacy.Get(), link.text);
   const ButtonStyle accept = Button(palette::kGreen, palette::kGreenBase, 76);
   c->m_btnAccept = PillButton(card, "BtnAccept", Place::At(kBottom, {0, 64}, {660, 170}, {0.5f, 0}),
-                              "GDPRWindowController.onClickAccept", "", nullptr, "", accept);
+                              QP_HANDLER_NAME(GDPRWindowController::onClickAccept), "", accept);
   c->m_txtAccept = FaceLabel(c->m_btnAccept.Get(), accept.text);
   LabelStyle code = Text(30, palette::kMuted, false);
   code.align = eng::TextAlign::Right;
@@ -127,10 +128,10 @@ ConsentFormScreen* BuildConsentFormScreen(eng::Object* layer) {
         "personalised ads, measure how ads and the game perform, and improve the game.\n\nYou can "
         "change your choice at any time under Settings, Info, Privacy options.",
         body);
-  PillButton(card, "BtnConsent", Place::At(kBottom, {0, 250}, {700, 150}, {0.5f, 0}), "ConsentFormScreen.onClickConsent", "",
-             [screen] { screen->onClickConsent(); }, "Consent", Button(palette::kGreen, palette::kGreenBase, 64));
+  PillButton(card, "BtnConsent", Place::At(kBottom, {0, 250}, {700, 150}, {0.5f, 0}), QP_HANDLER(ConsentFormScreen::onClickConsent, screen),
+             "Consent", Button(palette::kGreen, palette::kGreenBase, 64));
   PillButton(card, "BtnDoNotConsent", Place::At(kBottom, {0, 70}, {700, 150}, {0.5f, 0}),
-             "ConsentFormScreen.onClickDoNotConsent", "", [screen] { screen->onClickDoNotConsent(); }, "Do not consent",
+             QP_HANDLER(ConsentFormScreen::onClickDoNotConsent, screen), "Do not consent",
              Button(palette::kMuted, Color(0.45f, 0.48f, 0.57f, 1), 56));
   return screen;
 }
@@ -140,13 +141,13 @@ wndInfo* BuildInfoScreen(eng::Object* layer) {
   auto* wnd = root->AddComponent<wndInfo>();
   eng::Object* card = Card(root, {880, 800});
   Localized(Label(card, "Title", Place::At(kTop, {0, -60}, {780, 130}, {0.5f, 1}), "INFO", Text(84, palette::kInk, true)));
-  PillButton(card, "BtnGDPR", Place::At(kTop, {0, -240}, {680, 140}, {0.5f, 1}), "wndInfo.onClickGDPR", "",
-             [wnd] { wnd->onClickGDPR(); }, "TERMS & PRIVACY", Button(palette::kBlue, palette::kBlueBase, 54));
-  auto* cmp = PillButton(card, "BtnCMP", Place::At(kTop, {0, -420}, {680, 140}, {0.5f, 1}), "wndInfo.onClickCMP", "",
-                         [wnd] { wnd->onClickCMP(); }, "PRIVACY OPTIONS", Button(palette::kBlue, palette::kBlueBase, 54));
+  PillButton(card, "BtnGDPR", Place::At(kTop, {0, -240}, {680, 140}, {0.5f, 1}), QP_HANDLER(wndInfo::onClickGDPR, wnd),
+             "TERMS & PRIVACY", Button(palette::kBlue, palette::kBlueBase, 54));
+  auto* cmp = PillButton(card, "BtnCMP", Place::At(kTop, {0, -420}, {680, 140}, {0.5f, 1}), QP_HANDLER(wndInfo::onClickCMP, wnd),
+                         "PRIVACY OPTIONS", Button(palette::kBlue, palette::kBlueBase, 54));
   wnd->m_btnCMP = cmp->GetObject();
-  PillButton(card, "BtnOK", Place::At(kBottom, {0, 70}, {420, 150}, {0.5f, 0}), "wndInfo.onClickOK", "",
-             [wnd] { wnd->onClickOK(); }, "OK", Button(palette::kGreen, palette::kGreenBase, 72));
+  PillButton(card, "BtnOK", Place::At(kBottom, {0, 70}, {420, 150}, {0.5f, 0}), QP_HANDLER(wndInfo::onClickOK, wnd), "OK",
+             Button(palette::kGreen, palette::kGreenBase, 72));
   return wnd;
 }
 

@@ -38,7 +38,7 @@ void Logo(eng::Object* parent, Vec2 pos) {
 
 // A switch: a green track with the knob on the right while the setting plays, and over it a
 // grey track with the knob on the left shown while the toggle is on (muted).
-eng::UIToggle* MuteSwitch(eng::Object* row, const std::string& handler, std::function<void()> onChange) {
+eng::UIToggle* MuteSwitch(eng::Object* row, Handler on) {
   eng::Object* sw = Node(row, "Switch", Place::At({1, 0.5f}, {-36, 0}, {168, 84}, {1, 0.5f}));
   Panel(sw, "Track", Place::Fill(), palette::kGreen, 42);
   Disc(sw, "Knob", Place::At({1, 0.5f}, {-8, 0}, {68, 68}, {1, 0.5f}), Color::White());
@@ -46,9 +46,9 @@ eng::UIToggle* MuteSwitch(eng::Object* row, const std::string& handler, std::fun
   Panel(muted, "Track", Place::Fill(), palette::kMuted, 42);
   Disc(muted, "Knob", Place::At(kLeft, {8, 0}, {68, 68}, {0, 0.5f}), Color::White());
   auto* toggle = sw->AddComponent<eng::UIToggle>();
-  toggle->SetHandler(handler);
+  toggle->SetHandler(on.name, on.arg);
   toggle->SetGraphic(muted);
-  toggle->SetOnValueChanged([f = std::move(onChange)](bool) { f(); });
+  toggle->SetOnValueChanged([f = std::move(on.call)](bool) { f(); });
   return toggle;
 }
 
@@ -135,12 +135,9 @@ WndMainMenu* BuildMainMenu(eng::Object* layer, const ScreensConfig& config) {
   Logo(root, {0, -440});
   Localized(Label(root, "Hint", Place::At(kBottom, {0, 560}, {960, 110}), "HOLD TO SMASH", Title(68)));
 
-  auto* shop = PillButton(root, "BtnShop", Place::At(kBottom, {0, 300}, {500, 170}), "WndMainMenu.onClickShop", "",
-                          [menu] {
-                            menu->onClickShop();
-                            Ui().onClickShop();
-                          },
-                          "SKINS", Pill(palette::kBlue, palette::kBlueBase, 76));
+  auto* shop = PillButton(root, "BtnShop", Place::At(kBottom, {0, 300}, {500, 170}),
+                          QP_HANDLER(WndMainMenu::onClickShop, menu).Then([] { Ui().onClickShop(); }), "SKINS",
+                          Pill(palette::kBlue, palette::kBlueBase, 76));
   menu->m_btnShop = shop->GetObject();
   auto* badge = Disc(FaceOf(shop), "Badge", Place::At({1, 1}, {-6, -6}, {84, 84}), palette::kPink);
   Label(badge->GetObject(), "Mark", Place::Fill(), "!", Title(60));
@@ -149,22 +146,22 @@ WndMainMenu* BuildMainMenu(eng::Object* layer, const ScreensConfig& config) {
 
   ButtonStyle round = Pill(Color::White(), palette::kCardLine);
   round.depth = 10;
-  auto* gear = PillButton(root, "BtnSettings", Place::At(kTopLeft, {110, -420}, {136, 136}), "WndMainMenu.onClickSettings",
-                          "", [menu] { menu->onClickSettings(); }, "", round);
+  auto* gear = PillButton(root, "BtnSettings", Place::At(kTopLeft, {110, -420}, {136, 136}),
+                          QP_HANDLER(WndMainMenu::onClickSettings, menu), "", round);
   GearIcon(FaceOf(gear), 84, palette::kInk);
 
   auto* panel = Panel(root, "Settings", Place::At(kTopLeft, {50, -510}, {660, 560}, {0, 1}), palette::kCard, 44);
   eng::Object* settings = panel->GetObject();
   menu->m_settings = settings;
   eng::Object* sound = SettingsRow(settings, "Sound", -30, "\u266A", "SOUND");
-  menu->m_sfxMute = MuteSwitch(sound, "WndMainMenu.onClickMute", [menu] { menu->onClickMute(); });
+  menu->m_sfxMute = MuteSwitch(sound, QP_HANDLER(WndMainMenu::onClickMute, menu));
   Panel(settings, "Line1", Place::At(kTop, {0, -146}, {580, 4}), palette::kCardLine);
   eng::Object* vibro = SettingsRow(settings, "Vibration", -162, "\u2248", "VIBRATION");
-  menu->m_vibroMute = MuteSwitch(vibro, "WndMainMenu.onClickVibro", [menu] { menu->onClickVibro(); });
-  PillButton(settings, "BtnRate", Place::At(kTop, {0, -300}, {580, 110}, {0.5f, 1}), "WndMainMenu.onClickRateUS", "",
-             [menu] { menu->onClickRateUS(); }, "RATE US", Pill(palette::kOrange, palette::kOrangeBase, 56));
-  auto* info = PillButton(settings, "BtnInfo", Place::At(kTop, {0, -430}, {580, 110}, {0.5f, 1}), "WndMainMenu.onClickInfo",
-                          "", [menu] { menu->onClickInfo(); }, "INFO", Pill(palette::kBlue, palette::kBlueBase, 56));
+  menu->m_vibroMute = MuteSwitch(vibro, QP_HANDLER(WndMainMenu::onClickVibro, menu));
+  PillButton(settings, "BtnRate", Place::At(kTop, {0, -300}, {580, 110}, {0.5f, 1}), QP_HANDLER(WndMainMenu::onClickRateUS, menu),
+             "RATE US", Pill(palette::kOrange, palette::kOrangeBase, 56));
+  auto* info = PillButton(settings, "BtnInfo", Place::At(kTop, {0, -430}, {580, 110}, {0.5f, 1}),
+                          QP_HANDLER(WndMainMenu::onClickInfo, menu), "INFO", Pill(palette::kBlue, palette::kBlueBase, 56));
   menu->m_btnSettInfo = info->GetObject();
   settings->SetActive(false);
   return menu;
@@ -181,8 +178,8 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
 
   eng::Object* cont = Node(root, "Continue", Place::Center({0, -520}, {700, 200}));
   wnd->m_continue = cont;
-  PillButton(cont, "BtnContinue", Place::Center({0, 0}, {660, 176}), "UIProc.onClickContinue", "",
-             [] { Ui().onClickContinue(); }, "CONTINUE", Video(Pill(palette::kGreen, palette::kGreenBase, 72)));
+  PillButton(cont, "BtnContinue", Place::Center({0, 0}, {660, 176}), QP_HANDLER(UIProc::onClickContinue, Ui), "CONTINUE",
+             Video(Pill(palette::kGreen, palette::kGreenBase, 72)));
   // The countdown sits on the button's corner like a badge.
   Disc(cont, "TimerBadge", Place::Center({318, 78}, {140, 140}), palette::kPink);
   Ring(cont, "TimerRing", Place::Center({318, 78}, {140, 140}), Color::White(), 0.12f);
@@ -190,12 +187,12 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
   LabelStyle quiet = Title(56, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
-  wnd->m_noThanks = TextButton(cont, "BtnNoThanks", Place::Center({0, -176}, {560, 110}), "WndGameOver.onClickContinueCancel",
-                               "", [wnd] { wnd->onClickContinueCancel(); }, "NO THANKS", quiet)
+  wnd->m_noThanks = TextButton(cont, "BtnNoThanks", Place::Center({0, -176}, {560, 110}),
+                               QP_HANDLER(WndGameOver::onClickContinueCancel, wnd), "NO THANKS", quiet)
                         ->GetObject();
 
-  auto* restart = PillButton(root, "BtnRestart", Place::Center({0, -520}, {660, 176}), "UIProc.onClickSmartRestart", "",
-                             [] { Ui().onClickSmartRestart(); }, "RESTART", Pill(palette::kBlue, palette::kBlueBase, 72));
+  auto* restart = PillButton(root, "BtnRestart", Place::Center({0, -520}, {660, 176}), QP_HANDLER(UIProc::onClickSmartRestart, Ui),
+                             "RESTART", Pill(palette::kBlue, palette::kBlueBase, 72));
   wnd->m_restart = restart->GetObject();
   return wnd;
 }
@@ -220,21 +217,21 @@ wndGameWin* BuildGameWin(eng::Object* layer, const ScreensConfig& config) {
 
   eng::Object* next = Node(core, "GroupNext", Place::Fill());
   wnd->m_groupNext = next;
-  auto* x2 = PillButton(next, "BtnDouble", Place::Center({0, -20}, {680, 200}), "UIProc.onClickNext", "true",
-                        [] { Ui().onClickNext(true); }, "GET x2", Video(Pill(palette::kOrange, palette::kOrangeBase, 88)));
+  auto* x2 = PillButton(next, "BtnDouble", Place::Center({0, -20}, {680, 200}), QP_HANDLER(UIProc::onClickNext, Ui, true),
+                        "GET x2", Video(Pill(palette::kOrange, palette::kOrangeBase, 88)));
   wnd->m_btnDouble = x2->GetObject();
   LabelStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
-  wnd->m_btnNoThanks = TextButton(next, "BtnNoThanks", Place::Center({0, -220}, {560, 120}), "UIProc.onClickNext", "false",
-                                  [] { Ui().onClickNext(false); }, "NO THANKS", quiet)
+  wnd->m_btnNoThanks = TextButton(next, "BtnNoThanks", Place::Center({0, -220}, {560, 120}), QP_HANDLER(UIProc::onClickNext, Ui, false),
+                                  "NO THANKS", quiet)
                            ->GetObject();
   eng::Object* doubled = Node(core, "GroupDouble", Place::Fill());
   doubled->SetActive(false);
   wnd->m_groupDouble = doubled;
 
-  auto* social = PillButton(core, "BtnInstagram", Place::At(kBottom, {0, 260}, {540, 130}), "wndGameWin.onClickInstagram",
-                            "", [wnd] { wnd->onClickInstagram(); }, "FOLLOW US", Pill(palette::kPink, palette::kPinkBase, 56));
+  auto* social = PillButton(core, "BtnInstagram", Place::At(kBottom, {0, 260}, {540, 130}), QP_HANDLER(wndGameWin::onClickInstagram, wnd),
+                            "FOLLOW US", Pill(palette::kPink, palette::kPinkBase, 56));
   wnd->m_instagram = social->GetObject();
   return wnd;
 }
@@ -247,8 +244,8 @@ wndMessage* BuildMessage(eng::Object* layer) {
   LabelStyle text = Body(62);
   text.wrap = true;
   wnd->m_text = Label(card->GetObject(), "Text", Place::At(kTop, {0, -60}, {780, 270}, {0.5f, 1}), "", text);
-  PillButton(card->GetObject(), "BtnOK", Place::At(kBottom, {0, 60}, {380, 150}, {0.5f, 0}), "wndMessage.onClickOK", "",
-             [wnd] { wnd->onClickOK(); }, "OK", Pill(palette::kGreen, palette::kGreenBase, 72));
+  PillButton(card->GetObject(), "BtnOK", Place::At(kBottom, {0, 60}, {380, 150}, {0.5f, 0}), QP_HANDLER(wndMessage::onClickOK, wnd),
+             "OK", Pill(palette::kGreen, palette::kGreenBase, 72));
   return wnd;
 }
 

@@ -101,10 +101,10 @@ eng::UIImage* Sprite(eng::Object* parent, const std::string& name, const Place& 
 }
 
 // A round close button with a drawn cross.
-eng::UIButton* CloseButton(eng::Object* parent, const Place& place, const std::string& handler, std::function<void()> onClick) {
+eng::UIButton* CloseButton(eng::Object* parent, const Place& place, Handler on) {
   ButtonStyle round = Pill(palette::kPink, palette::kPinkBase);
   round.depth = 10;
-  auto* button = PillButton(parent, "BtnClose", place, handler, "", std::move(onClick), "", round);
+  auto* button = PillButton(parent, "BtnClose", place, std::move(on), "", round);
   eng::Object* face = FaceOf(button);
   for (float angle : {45.0f, -45.0f}) {
     auto* bar = Panel(face, "Cross", Place::Center({0, 0}, {place.size.x * 0.5f, place.size.x * 0.12f}), Color::White(), -1);
@@ -201,8 +201,7 @@ eng::UIButton* SheetTab(eng::Object* parent, int sheet, Vec2 pos, wndShop* shop)
   auto* disc = Disc(tab, "Disc", Place::Fill(), Color::White());
   disc->SetRaycastTarget(true);
   Label(tab, "Num", Place::Fill(60), std::to_string(sheet + 1), Title(220));
-  auto* button = tab->AddComponent<eng::UIButton>([shop, sheet] { shop->onClickSheet(sheet); }, "wndShop.onClickSheet");
-  button->SetHandler("wndShop.onClickSheet", std::to_string(sheet));
+  auto* button = AddButton(tab, QP_HANDLER(wndShop::onClickSheet, shop, sheet));
   button->SetNormalColor(Color(0.65f, 0.65f, 0.65f, 1));
   return button;
 }
@@ -210,8 +209,8 @@ eng::UIButton* SheetTab(eng::Object* parent, int sheet, Vec2 pos, wndShop* shop)
 eng::UIButton* Arrow(eng::Object* parent, bool left, Vec2 pos, wndShop* shop) {
   ButtonStyle style = Pill(palette::kBlue, palette::kBlueBase);
   style.depth = 10;
-  auto* button = PillButton(parent, left ? "BtnLeft" : "BtnRight", Place::Center(pos, {150, 150}), "wndShop.onClickLeft",
-                            left ? "true" : "false", [shop, left] { shop->onClickLeft(left); }, "", style);
+  auto* button = PillButton(parent, left ? "BtnLeft" : "BtnRight", Place::Center(pos, {150, 150}),
+                            QP_HANDLER(wndShop::onClickLeft, shop, left), "", style);
   auto* tri = Sprite(FaceOf(button), "Arrow", Place::Center({left ? -4.0f : 4.0f, 0}, {70, 70}), TriangleSprite());
   if (left) tri->GetObject()->GetTransform().SetLocalScale(eng::Vec3(-1, 1, 1));
   tri->SetRaycastTarget(false);
@@ -239,7 +238,7 @@ wndShop* BuildShop(eng::Object* layer) {
   Localized(Label(card, "Title", Place::At(kTopLeft, {kTitleLeft, -40}, {kTitleRight - kTitleLeft, 130}, {0, 1}), "SKINS",
                   Title(100)));
   shop->m_coinsProc = BuildCoinCounter(card, {36, -52});
-  CloseButton(card, Place::At({1, 1}, {-30, -30}, {140, 140}, {1, 1}), "wndShop.onClickClose", [shop] { shop->onClickClose(); });
+  CloseButton(card, Place::At({1, 1}, {-30, -30}, {140, 140}, {1, 1}), QP_HANDLER(wndShop::onClickClose, shop));
 
   // Sheet tabs between the arrows, under the header.
   eng::Object* tabs = Node(card, "Tabs", Place::At(kTop, {0, -310}, {1010, 170}));
@@ -261,11 +260,11 @@ wndShop* BuildShop(eng::Object* layer) {
   LabelStyle message = Body(54, palette::kInk);
   shop->m_txtMessage = Label(card, "Message", Place::At(kBottom, {0, 250}, {940, 90}), "", message);
 
-  auto* random = PillButton(card, "BtnRandom", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}), "wndShop.onClickRandom", "",
-                            [shop] { shop->onClickRandom(); }, "RANDOM SKIN", Video(Pill(palette::kOrange, palette::kOrangeBase, 64)));
+  auto* random = PillButton(card, "BtnRandom", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}), QP_HANDLER(wndShop::onClickRandom, shop),
+                            "RANDOM SKIN", Video(Pill(palette::kOrange, palette::kOrangeBase, 64)));
   shop->m_btnRandom = random->GetObject();
-  auto* more = PillButton(card, "BtnMoreCoins", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}), "wndShop.onClickMoreCoins",
-                          "", [shop] { shop->onClickMoreCoins(); }, "+300", Video(Pill(palette::kGreen, palette::kGreenBase, 64)));
+  auto* more = PillButton(card, "BtnMoreCoins", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}),
+                          QP_HANDLER(wndShop::onClickMoreCoins, shop), "+300", Video(Pill(palette::kGreen, palette::kGreenBase, 64)));
   more->GetObject()->SetActive(false);
   shop->m_btnMoreCoins = more->GetObject();
   return shop;
@@ -294,8 +293,8 @@ wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   icon->m_size = 448;
   offer->m_skinCore = core;
 
-  auto* get = PillButton(root, "BtnReward", Place::Center({0, -290}, {680, 190}), "wndSkinOffer.onClickReward", "",
-                         [offer] { offer->onClickReward(); }, "GET IT", Video(Pill(palette::kGreen, palette::kGreenBase, 84)));
+  auto* get = PillButton(root, "BtnReward", Place::Center({0, -290}, {680, 190}), QP_HANDLER(wndSkinOffer::onClickReward, offer),
+                         "GET IT", Video(Pill(palette::kGreen, palette::kGreenBase, 84)));
   offer->m_btnReward = get->GetObject();
 
   // The close choice fades in as a group (a bare label would take the fade on its hit area).
@@ -304,7 +303,7 @@ wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   LabelStyle quiet = Title(60, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
-  TextButton(close, "BtnClose", Place::Fill(), "wndSkinOffer.onClickClose", "", [offer] { offer->onClickClose(); }, "NO THANKS", quiet);
+  TextButton(close, "BtnClose", Place::Fill(), QP_HANDLER(wndSkinOffer::onClickClose, offer), "NO THANKS", quiet);
   offer->m_btnClose = close;
   return offer;
 }
@@ -320,7 +319,7 @@ WndRateUS* BuildRateUs(eng::Object* layer, const std::string& storeUrl) {
   Panel(card, "Header", Place::At(kTop, {0, 0}, {940, 200}, {0.5f, 1}), palette::kOrange, 64);
   Panel(card, "HeaderBase", Place::At(kTop, {0, -130}, {940, 70}, {0.5f, 1}), palette::kOrange);
   Localized(Label(card, "Title", Place::At(kTop, {0, -30}, {600, 130}, {0.5f, 1}), "RATE US", Title(96)));
-  CloseButton(card, Place::At({1, 1}, {-30, -30}, {130, 130}, {1, 1}), "WndRateUS.onClickClose", [wnd] { wnd->onClickClose(); });
+  CloseButton(card, Place::At({1, 1}, {-30, -30}, {130, 130}, {1, 1}), QP_HANDLER(WndRateUS::onClickClose, wnd));
   Localized(Label(card, "Question", Place::At(kTop, {0, -250}, {820, 110}, {0.5f, 1}), "Enjoying the game?", Body(66)));
   Localized(Label(card, "Hint", Place::At(kTop, {0, -360}, {820, 90}, {0.5f, 1}), "Tap a star to rate us", Body(50, palette::kMuted)));
 
@@ -329,14 +328,13 @@ WndRateUS* BuildRateUs(eng::Object* layer, const std::string& storeUrl) {
     auto* star = Sprite(stars, "Star" + std::to_string(i + 1), Place::Center({float(i - 2) * 168, 0}, {160, 160}), StarSprite());
     star->SetRaycastTarget(true);
     const int num = i + 1;
-    star->GetObject()->AddComponent<eng::UIButton>([wnd, num] { wnd->onClickRate(num); }, "WndRateUS.onClickRate")
-        ->SetHandler("WndRateUS.onClickRate", std::to_string(num));
+    AddButton(star->GetObject(), QP_HANDLER(WndRateUS::onClickRate, wnd, num));
   }
   wnd->m_stars = stars;
   wnd->EnableStars(0);
 
-  auto* rate = PillButton(card, "BtnRate", Place::At(kBottom, {0, 70}, {560, 170}, {0.5f, 0}), "WndRateUS.onClickRateUS", "",
-                          [wnd] { wnd->onClickRateUS(); }, "RATE", Pill(palette::kGreen, palette::kGreenBase, 76));
+  auto* rate = PillButton(card, "BtnRate", Place::At(kBottom, {0, 70}, {560, 170}, {0.5f, 0}), QP_HANDLER(WndRateUS::onClickRateUS, wnd),
+                          "RATE", Pill(palette::kGreen, palette::kGreenBase, 76));
   rate->SetInteractable(false);
   wnd->m_btnRateUs = rate->GetObject();
   return wnd;

@@ -5,8 +5,7 @@
 
 namespace qp::widgets {
 
-eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
-                          const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
+eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, Handler on, const std::string& text,
                           const ButtonStyle& style) {
   eng::Object* root = Node(parent, name, place);
   const float radius = style.radius < 0 ? (place.size.y - style.depth) * 0.5f : style.radius;
@@ -17,8 +16,7 @@ eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Pl
   Panel(face->GetObject(), "Shine", {{0, 0.5f}, {1, 1}, {0, -8}, {-36, -14}}, eng::Color(1, 1, 1, 0.18f), radius * 0.6f)
       ->SetRaycastTarget(false);
   base->SetRaycastTarget(true);
-  auto* button = root->AddComponent<eng::UIButton>(std::move(onClick), handler);
-  button->SetHandler(handler, handlerArg);
+  auto* button = AddButton(root, std::move(on));
   // With an icon the label keeps to the right of it.
   const float iconSpace = style.icon.empty() ? 0 : place.size.y * 0.55f;
   if (!style.icon.empty()) {
@@ -61,14 +59,12 @@ ButtonStyle Video(ButtonStyle s) {
   return s;
 }
 
-eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
-                          const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
+eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, Handler on, const std::string& text,
                           const LabelStyle& style) {
   eng::Object* root = Node(parent, name, place);
   // An invisible hit area as big as the rectangle: quiet buttons still get a full-size target.
   root->AddComponent<eng::UIImage>()->SetColor(eng::Color::Clear());
-  auto* button = root->AddComponent<eng::UIButton>(std::move(onClick), handler);
-  button->SetHandler(handler, handlerArg);
+  auto* button = AddButton(root, std::move(on));
   Localized(Label(root, "Label", Place::Fill(), text, style));
   return button;
 }

@@ -2,16 +2,16 @@
 // look of the game) and quiet text-only buttons, their labels translated for the device
 // language, on the shared widgets (widgets/widgets.h). Used by the screen assembly only.
 #pragma once
-#include <functional>
 #include <string>
 
 #include "engine/ui/ui_selectable.h"
+#include "widgets/handler.h"
 #include "widgets/widgets.h"
 
 namespace qp::widgets {
 
-// A pill button: a darker base under a raised face, the handler name the harness finds it by,
-// and a localized label centred on the face. Returns the button (on the outer object).
+// A pill button: a darker base under a raised face, bound to its handler (QP_HANDLER), and a
+// localized label centred on the face. Returns the button (on the outer object).
 struct ButtonStyle {
   eng::Color face = palette::kGreen;
   eng::Color base = palette::kGreenBase;
@@ -20,8 +20,7 @@ struct ButtonStyle {
   LabelStyle text;
   std::string icon;   // a symbol drawn at the left end of the face ("\u25B6" for a video)
 };
-eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
-                          const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
+eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, Handler on, const std::string& text,
                           const ButtonStyle& style);
 // The face object of a pill button (its label and icons go under it).
 eng::Object* FaceOf(eng::UIButton* button);
@@ -36,8 +35,7 @@ ButtonStyle Video(ButtonStyle s);
 eng::UIText* Localized(eng::UIText* label);
 
 // A text-only button with a localized label (for quiet choices like "NO THANKS").
-eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, const std::string& handler,
-                          const std::string& handlerArg, std::function<void()> onClick, const std::string& text,
+eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, Handler on, const std::string& text,
                           const LabelStyle& style);
 
 }  // namespace qp::widgets
