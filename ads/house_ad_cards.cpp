@@ -10,6 +10,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
+#include "widgets/handler.h"
 #include "widgets/widgets.h"
 
 namespace qp {
@@ -116,7 +117,9 @@ void HouseAdCards::BuildFullScreen(Object* root, std::function<void()> onClose) 
 
   Object* close = Panel(c, "Close", Place::At({1, 1}, {-90, -90}, {120, 120}), Color(0, 0, 0, 0.55f), 60)->GetObject();
   Label(close, "X", Place::Fill(), "X", CardText(64, Color::White(), true));
-  m_close = close->AddComponent<eng::UIButton>(std::move(onClose), "HouseAds.onClickClose");
+  // The harness presses these as HouseAds.…, the name the game gives the ad service's object, so
+  // they are named here and not from HouseAdsService's members.
+  m_close = AddButton(close, {"HouseAds.onClickClose", "", std::move(onClose)});
   m_fullScreen->SetActive(false);
 }
 
@@ -129,7 +132,7 @@ void HouseAdCards::BuildDebugger(Object* root, std::function<void()> onCloseDebu
   m_debuggerText->SetAlignment(eng::TextAlign::Left, eng::TextVAlign::Top);
   Object* close = Panel(m_debugger.Get(), "Close", Place::At({0.5f, 0}, {0, 160}, {420, 130}), palette::kPromoSunset, 40)->GetObject();
   Label(close, "Label", Place::Fill(), "CLOSE", CardText(56, Color::White(), true));
-  close->AddComponent<eng::UIButton>(std::move(onCloseDebugger), "HouseAds.onClickCloseDebugger");
+  AddButton(close, {"HouseAds.onClickCloseDebugger", "", std::move(onCloseDebugger)});
   m_debugger->SetActive(false);
 }
 
