@@ -1,8 +1,9 @@
 // What the house ads look like: the full-screen promo card for Quarry Pop (countdown, close
 // button; the rewarded card adds a progress bar and says when the reward is earned), the banner
-// strip at the bottom (or top), the centred medium rectangle and the debugging screen, all
-// engine UI under one canvas drawn above the game's screens. HouseAdsService owns one, builds
-// it under its own object and tells it what to show every frame; it decides nothing itself.
+// strip at the bottom (or top), the centred medium rectangle and the debugging screen, built
+// from the screens' widgets (widgets/) under one canvas drawn above the game's screens.
+// HouseAdsService owns one, builds it under its own object and tells it what to show every
+// frame; it decides nothing itself.
 #pragma once
 #include <functional>
 #include <string>
