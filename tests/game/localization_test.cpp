@@ -464,9 +464,14 @@ TEST_F(ShippedLists, LiteralKeysInTheGameSourcesExist) {
       R"rx((?:GetLocalize|GetLocalizeFormat|Localize|WriteMessage|ShowMessage|m_msg(?:->|\.)Show)\(\s*"((?:[^"\\]|\\.)*)")rx");
   const LocLanguage& en = English();
   int seen = 0;
-  for (const char* dir : {"game", "tower", "ball", "bonus", "fx", "ui", "ads", "consent", "app"}) {
+  // The game's folders as tools/check-layers.py orders them; a folder that is renamed must be
+  // renamed here too, not skipped in silence.
+  for (const char* dir : {"base", "widgets", "fx", "tower", "ball", "bonus", "ads", "screens", "consent", "game", "app"}) {
     const std::filesystem::path root = std::filesystem::path(QP_SOURCE_DIR) / dir;
-    if (!std::filesystem::exists(root)) continue;
+    if (!std::filesystem::exists(root)) {
+      ADD_FAILURE() << root.string() << " is gone: update the folder list of this test";
+      continue;
+    }
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
       if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
       std::ifstream f(e.path());
