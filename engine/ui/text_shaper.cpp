@@ -93,148 +93,168 @@ void TextShaper::ClearCache() {
   m_lru.clear();
 }
 
-const TextShaper::Shaped& TextShaper::Shape(std::string_view text, const TextStyle& style) {
+namespace {
+
+// The cache's key: the text, then everything of the style that changes the shaping (not the size:
+// shaping is in ems).
+std::string ShapeKey(std::string_view text, const TextStyle& style) {
   std::string key(text);
   key += '\x1f';
   key += style.bold ? 'b' : 'r';
   key += static_cast<char>('0' + static_cast<int>(style.direction));
   key += style.font;
-  if (auto it = m_cache.find(key); it != m_cache.end()) {
-    m_lru.splice(m_lru.end(), m_lru, it->second);
-    return *it->second->second;
-  }
+  return key;
+}
 
-  auto shaped = std::make_unique<Shaped>();
-  Shaped& s = *shaped;
-  {
-    std::vector<char32_t> raw;
-    std::vector<uint32_t> rawBytes;
-    DecodeUtf8(text, raw, &rawBytes);
-    s.cps.reserve(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == U'\r') continue;
-      s.cps.push_back(raw[i] == U'\t' ? U' ' : raw[i]);
-      s.bytes.push_back(rawBytes[i]);
-    }
+// Code points with the byte offset of each; carriage returns dropped and tabs drawn as spaces.
+void DecodeCleaned(std::string_view text, TextShaper::Shaped& s) {
+  std::vector<char32_t> raw;
+  std::vector<uint32_t> rawBytes;
+  DecodeUtf8(text, raw, &rawBytes);
+  s.cps.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == U'\r') continue;
+    s.cps.push_back(raw[i] == U'\t' ? U' ' : raw[i]);
+    s.bytes.push_back(rawBytes[i]);
   }
-  const uint32_t n = static_cast<uint32_t>(s.cps.size());
+  const size_t n = s.cps.size();
   s.textBytes = static_cast<uint32_t>(text.size());
   s.advance.assign(n, 0.0f);
   s.clusterStart.assign(n, 0);
   s.breakBefore.assign(n, 0);
+}
 
-  const int preferred = style.font.empty() ? -1 : m_fonts.EntryIndex(style.font);
-  FontFace* primary = preferred >= 0 ? (style.bold ? m_fonts.Chain()[preferred].bold : m_fonts.Chain()[preferred].regular)
-                                     : m_fonts.Primary(style.bold);
-  if (primary) {
-    s.ascender = primary->Ascender();
-    s.descender = primary->Descender();
-    s.lineGap = primary->LineGap();
-  }
-
-  hb_unicode_funcs_t* ufuncs = hb_unicode_funcs_get_default();
-  hb_buffer_t* buf = hb_buffer_create();
+// Per-paragraph working arrays, kept across the paragraphs of one text.
+struct ParagraphScratch {
   std::vector<FriBidiCharType> types;
   std::vector<FriBidiBracketType> brackets;
   std::vector<FriBidiLevel> levels;
   std::vector<hb_script_t> scripts;
   std::vector<FontFace*> faces;
+};
 
-  uint32_t paraBegin = 0;
-  while (paraBegin <= n) {
-    uint32_t paraEnd = paraBegin;
-    while (paraEnd < n && s.cps[paraEnd] != U'\n' && s.cps[paraEnd] != 0x2029) ++paraEnd;
-    Paragraph para{paraBegin, paraEnd, style.direction == TextDirection::RightToLeft, {}};
-    const uint32_t len = paraEnd - paraBegin;
-    if (len > 0) {
-      const auto* cps = reinterpret_cast<const FriBidiChar*>(s.cps.data() + paraBegin);
-      types.resize(len);
-      brackets.resize(len);
-      levels.resize(len);
-      fribidi_get_bidi_types(cps, len, types.data());
-      fribidi_get_bracket_types(cps, len, types.data(), brackets.data());
-      FriBidiParType dir = style.direction == TextDirection::LeftToRight   ? FRIBIDI_PAR_LTR
-                           : style.direction == TextDirection::RightToLeft ? FRIBIDI_PAR_RTL
-                                                                           : FRIBIDI_PAR_ON;
-      if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), len, &dir, levels.data()) == 0) {
-        std::fill(levels.begin(), levels.end(), FriBidiLevel(0));
-        dir = FRIBIDI_PAR_LTR;
-      }
-      para.rtl = FRIBIDI_IS_RTL(dir);
-
-      // Scripts: neutral characters (spaces, digits, marks) take the script around them.
-      scripts.resize(len);
-      hb_script_t last = HB_SCRIPT_INVALID;
-      for (uint32_t i = 0; i < len; ++i) {
-        const hb_script_t sc = hb_unicode_script(ufuncs, s.cps[paraBegin + i]);
-        scripts[i] = IsNeutralScript(sc) ? last : sc;
-        if (!IsNeutralScript(sc)) last = sc;
-      }
-      hb_script_t next = HB_SCRIPT_COMMON;
-      for (uint32_t i = len; i-- > 0;) {
-        if (scripts[i] == HB_SCRIPT_INVALID) scripts[i] = next;
-        else next = scripts[i];
-      }
-
-      // Fonts: keep the current run's face for neutrals it can draw, so a space or a mark
-      // never splits a word from its font.
-      faces.resize(len);
-      FontFace* current = nullptr;
-      for (uint32_t i = 0; i < len; ++i) {
-        const char32_t c = s.cps[paraBegin + i];
-        const bool neutral = IsNeutralScript(hb_unicode_script(ufuncs, c));
-        FontFace* f = nullptr;
-        if (neutral && current && (IsIgnorable(c) || current->HasGlyph(c))) f = current;
-        if (!f) f = m_fonts.FaceFor(c, scripts[i], style.bold, preferred);
-        if (!f) f = current ? current : primary;
-        faces[i] = f;
-        current = f;
-      }
-
-      uint32_t runStart = 0;
-      for (uint32_t i = 1; i <= len; ++i) {
-        if (i < len && levels[i] == levels[runStart] && scripts[i] == scripts[runStart] && faces[i] == faces[runStart])
-          continue;
-        Run run{paraBegin + runStart, paraBegin + i, levels[runStart], {}};
-        FontFace* face = faces[runStart];
-        if (face) {
-          hb_buffer_clear_contents(buf);
-          // The whole paragraph goes in as context, so joining across run edges is right.
-          hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(cps), static_cast<int>(len), runStart,
-                              static_cast<int>(i - runStart));
-          hb_buffer_set_direction(buf, (levels[runStart] & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-          hb_buffer_set_script(buf, scripts[runStart]);
-          hb_buffer_set_language(buf, hb_language_get_default());
-          hb_shape(face->HbFont(), buf, nullptr, 0);
-          unsigned count = 0;
-          const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
-          const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
-          const float em = 1.0f / face->UnitsPerEm();
-          run.glyphs.reserve(count);
-          for (unsigned g = 0; g < count; ++g) {
-            const uint32_t cluster = paraBegin + info[g].cluster;
-            ShapedGlyph sg{face, info[g].codepoint, pos[g].x_advance * em, pos[g].x_offset * em, pos[g].y_offset * em,
-                           cluster, 0, 0};
-            GlyphInk(face->HbFont(), info[g].codepoint, em, sg.inkLeft, sg.inkRight);
-            run.glyphs.push_back(sg);
-            s.advance[cluster] += pos[g].x_advance * em;
-            s.clusterStart[cluster] = 1;
-            if (info[g].codepoint == 0 && !IsIgnorable(s.cps[cluster])) ++s.missing;
-          }
-        } else {
-          s.missing += static_cast<int>(i - runStart);
-        }
-        para.runs.push_back(std::move(run));
-        runStart = i;
-      }
-
-      MarkLineBreaks(s, paraBegin, paraEnd);
-    }
-    s.paras.push_back(std::move(para));
-    paraBegin = paraEnd + 1;
+// Bidi embedding levels of one paragraph; answers whether the paragraph runs right to left.
+bool ResolveBidi(const FriBidiChar* cps, uint32_t len, TextDirection direction, ParagraphScratch& w) {
+  w.types.resize(len);
+  w.brackets.resize(len);
+  w.levels.resize(len);
+  fribidi_get_bidi_types(cps, len, w.types.data());
+  fribidi_get_bracket_types(cps, len, w.types.data(), w.brackets.data());
+  FriBidiParType dir = direction == TextDirection::LeftToRight   ? FRIBIDI_PAR_LTR
+                       : direction == TextDirection::RightToLeft ? FRIBIDI_PAR_RTL
+                                                                 : FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(w.types.data(), w.brackets.data(), len, &dir, w.levels.data()) == 0) {
+    std::fill(w.levels.begin(), w.levels.end(), FriBidiLevel(0));
+    dir = FRIBIDI_PAR_LTR;
   }
-  hb_buffer_destroy(buf);
+  return FRIBIDI_IS_RTL(dir);
+}
 
+// Scripts: neutral characters (spaces, digits, marks) take the script around them.
+void ResolveScripts(hb_unicode_funcs_t* ufuncs, const char32_t* cps, uint32_t len, ParagraphScratch& w) {
+  w.scripts.resize(len);
+  hb_script_t last = HB_SCRIPT_INVALID;
+  for (uint32_t i = 0; i < len; ++i) {
+    const hb_script_t sc = hb_unicode_script(ufuncs, cps[i]);
+    w.scripts[i] = IsNeutralScript(sc) ? last : sc;
+    if (!IsNeutralScript(sc)) last = sc;
+  }
+  hb_script_t next = HB_SCRIPT_COMMON;
+  for (uint32_t i = len; i-- > 0;) {
+    if (w.scripts[i] == HB_SCRIPT_INVALID)
+      w.scripts[i] = next;
+    else
+      next = w.scripts[i];
+  }
+}
+
+// Fonts: keep the current run's face for neutrals it can draw, so a space or a mark never splits
+// a word from its font.
+void ChooseFaces(FontLibrary& fonts, hb_unicode_funcs_t* ufuncs, const char32_t* cps, uint32_t len, bool bold,
+                 int preferred, FontFace* primary, ParagraphScratch& w) {
+  w.faces.resize(len);
+  FontFace* current = nullptr;
+  for (uint32_t i = 0; i < len; ++i) {
+    const char32_t c = cps[i];
+    const bool neutral = IsNeutralScript(hb_unicode_script(ufuncs, c));
+    FontFace* f = nullptr;
+    if (neutral && current && (IsIgnorable(c) || current->HasGlyph(c))) f = current;
+    if (!f) f = fonts.FaceFor(c, w.scripts[i], bold, preferred);
+    if (!f) f = current ? current : primary;
+    w.faces[i] = f;
+    current = f;
+  }
+}
+
+// Shapes the run [runStart, runEnd) of a paragraph with its face; the whole paragraph goes in as
+// context, so joining across run edges is right.
+void ShapeRun(hb_buffer_t* buf, FontFace* face, const uint32_t* paraCps, uint32_t len, uint32_t paraBegin,
+              uint32_t runStart, uint32_t runEnd, const ParagraphScratch& w, TextShaper::Shaped& s, Run& run) {
+  hb_buffer_clear_contents(buf);
+  hb_buffer_add_utf32(buf, paraCps, static_cast<int>(len), runStart, static_cast<int>(runEnd - runStart));
+  hb_buffer_set_direction(buf, (w.levels[runStart] & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_set_script(buf, w.scripts[runStart]);
+  hb_buffer_set_language(buf, hb_language_get_default());
+  hb_shape(face->HbFont(), buf, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+  const float em = 1.0f / face->UnitsPerEm();
+  run.glyphs.reserve(count);
+  for (unsigned g = 0; g < count; ++g) {
+    const uint32_t cluster = paraBegin + info[g].cluster;
+    ShapedGlyph sg{face, info[g].codepoint, pos[g].x_advance * em, pos[g].x_offset * em, pos[g].y_offset * em,
+                   cluster, 0, 0};
+    GlyphInk(face->HbFont(), info[g].codepoint, em, sg.inkLeft, sg.inkRight);
+    run.glyphs.push_back(sg);
+    s.advance[cluster] += pos[g].x_advance * em;
+    s.clusterStart[cluster] = 1;
+    if (info[g].codepoint == 0 && !IsIgnorable(s.cps[cluster])) ++s.missing;
+  }
+}
+
+// Cuts a paragraph into runs of one level, script and face, and shapes each.
+void ShapeRuns(hb_buffer_t* buf, uint32_t paraBegin, uint32_t len, const ParagraphScratch& w, TextShaper::Shaped& s,
+               Paragraph& para) {
+  const auto* paraCps = reinterpret_cast<const uint32_t*>(s.cps.data() + paraBegin);
+  uint32_t runStart = 0;
+  for (uint32_t i = 1; i <= len; ++i) {
+    if (i < len && w.levels[i] == w.levels[runStart] && w.scripts[i] == w.scripts[runStart] &&
+        w.faces[i] == w.faces[runStart])
+      continue;
+    Run run{paraBegin + runStart, paraBegin + i, w.levels[runStart], {}};
+    if (FontFace* face = w.faces[runStart])
+      ShapeRun(buf, face, paraCps, len, paraBegin, runStart, i, w, s, run);
+    else
+      s.missing += static_cast<int>(i - runStart);
+    para.runs.push_back(std::move(run));
+    runStart = i;
+  }
+}
+
+// The face of the style's own font, or of the library's first, whose metrics the lines take.
+FontFace* PrimaryFace(FontLibrary& fonts, const TextStyle& style, int preferred) {
+  if (preferred < 0) return fonts.Primary(style.bold);
+  return style.bold ? fonts.Chain()[preferred].bold : fonts.Chain()[preferred].regular;
+}
+
+// Bidi levels, scripts, faces and glyphs of one paragraph [begin, end), then its break marks.
+void ShapeParagraph(FontLibrary& fonts, TextShaper::Shaped& s, Paragraph& para, const TextStyle& style, int preferred,
+                    FontFace* primary, ParagraphScratch& w, hb_buffer_t* buf) {
+  const uint32_t len = para.end - para.begin;
+  if (len == 0) return;
+  const char32_t* cps = s.cps.data() + para.begin;
+  para.rtl = ResolveBidi(reinterpret_cast<const FriBidiChar*>(cps), len, style.direction, w);
+  hb_unicode_funcs_t* ufuncs = hb_unicode_funcs_get_default();
+  ResolveScripts(ufuncs, cps, len, w);
+  ChooseFaces(fonts, ufuncs, cps, len, style.bold, preferred, primary, w);
+  ShapeRuns(buf, para.begin, len, w, s, para);
+  MarkLineBreaks(s, para.begin, para.end);
+}
+
+}  // namespace
+
+const TextShaper::Shaped& TextShaper::Remember(std::string key, std::unique_ptr<Shaped> shaped) {
   m_lru.emplace_back(key, std::move(shaped));
   m_cache[key] = std::prev(m_lru.end());
   if (m_cache.size() > kCacheLimit) {
@@ -242,6 +262,40 @@ const TextShaper::Shaped& TextShaper::Shape(std::string_view text, const TextSty
     m_lru.pop_front();
   }
   return *m_lru.back().second;
+}
+
+const TextShaper::Shaped& TextShaper::Shape(std::string_view text, const TextStyle& style) {
+  std::string key = ShapeKey(text, style);
+  if (auto it = m_cache.find(key); it != m_cache.end()) {
+    m_lru.splice(m_lru.end(), m_lru, it->second);
+    return *it->second->second;
+  }
+
+  auto shaped = std::make_unique<Shaped>();
+  Shaped& s = *shaped;
+  DecodeCleaned(text, s);
+  const int preferred = style.font.empty() ? -1 : m_fonts.EntryIndex(style.font);
+  FontFace* primary = PrimaryFace(m_fonts, style, preferred);
+  if (primary) {
+    s.ascender = primary->Ascender();
+    s.descender = primary->Descender();
+    s.lineGap = primary->LineGap();
+  }
+
+  // Paragraphs end at line feeds and paragraph separators; each is laid out on its own.
+  const uint32_t n = static_cast<uint32_t>(s.cps.size());
+  ParagraphScratch scratch;
+  hb_buffer_t* buf = hb_buffer_create();
+  for (uint32_t begin = 0; begin <= n;) {
+    uint32_t end = begin;
+    while (end < n && s.cps[end] != U'\n' && s.cps[end] != 0x2029) ++end;
+    Paragraph para{begin, end, style.direction == TextDirection::RightToLeft, {}};
+    ShapeParagraph(m_fonts, s, para, style, preferred, primary, scratch, buf);
+    s.paras.push_back(std::move(para));
+    begin = end + 1;
+  }
+  hb_buffer_destroy(buf);
+  return Remember(std::move(key), std::move(shaped));
 }
 
 namespace {

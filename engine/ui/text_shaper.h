@@ -88,6 +88,8 @@ class TextShaper {
 
  private:
   const Shaped& Shape(std::string_view text, const TextStyle& style);
+  // Keeps a new shaping in the cache, dropping the least recently used past the limit.
+  const Shaped& Remember(std::string key, std::unique_ptr<Shaped> shaped);
   TextLayout LayoutShaped(const Shaped& shaped, const TextStyle& style, Vec2 box) const;
   TextLayout FitShaped(const Shaped& shaped, const TextStyle& style, Vec2 box, float minSize, float maxSize) const;
   TextLayout Elide(std::string_view text, const TextStyle& style, Vec2 box);
