@@ -397,110 +397,95 @@ TextLayout TextShaper::Elide(std::string_view text, const TextStyle& style, Vec2
   return out;
 }
 
-TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec2 box) const {
-  TextLayout out;
-  out.size = style.size;
-  out.missingGlyphs = s.missing;
-  const float size = style.size;
-  const bool limitWidth = style.wrap && box.x > 0;
-  const float maxWidth = limitWidth ? box.x + 0.01f : std::numeric_limits<float>::infinity();
-  const float lineHeight = (s.ascender - s.descender + s.lineGap) * size * style.lineSpacing;
+namespace {
 
-  struct Piece {
-    int level;
-    const std::vector<ShapedGlyph>* glyphs;
-    uint32_t from, to;  // code point range kept from the run
-  };
-  std::vector<Piece> pieces;
-  float baseline = s.ascender * size;
+// A run's glyphs kept on one line: the code points [from, to) of the run.
+struct Piece {
+  int level;
+  const std::vector<ShapedGlyph>* glyphs;
+  uint32_t from, to;
+};
 
-  for (const Paragraph& para : s.paras) {
-    uint32_t lineStart = para.begin;
-    do {
-      // Greedy fill: stop at the first character that would cross the width.
-      uint32_t lineEnd = para.end;
-      uint32_t lastBreak = lineStart;
-      float width = 0;
-      for (uint32_t i = lineStart; i < para.end; ++i) {
-        if (i > lineStart && s.breakBefore[i]) lastBreak = i;
-        const float w = width + s.advance[i] * size;
-        if (w > maxWidth && i > lineStart && !IsBreakSpace(s.cps[i])) {
-          if (lastBreak > lineStart) {
-            lineEnd = lastBreak;
-          } else {
-            // One word wider than the box: cut it at the last cluster edge that still fits.
-            // That is no break of the language, so the layout does not count as fitting.
-            out.cutInsideWord = true;
-            uint32_t cut = i;
-            while (cut > lineStart && !s.clusterStart[cut]) --cut;
-            if (cut == lineStart) {
-              cut = i + 1;
-              while (cut < para.end && !s.clusterStart[cut]) ++cut;
-            }
-            lineEnd = cut;
-          }
-          break;
-        }
-        width = w;
+// Greedy fill from lineStart: the line ends at the last legal break before the first character
+// that would cross maxWidth. One word wider than the box is cut at the last cluster edge that
+// still fits; that is no break of the language, so it is reported through cutInsideWord.
+uint32_t FindLineEnd(const TextShaper::Shaped& s, uint32_t lineStart, uint32_t paraEnd, float size, float maxWidth,
+                     bool& cutInsideWord) {
+  uint32_t lastBreak = lineStart;
+  float width = 0;
+  for (uint32_t i = lineStart; i < paraEnd; ++i) {
+    if (i > lineStart && s.breakBefore[i]) lastBreak = i;
+    const float w = width + s.advance[i] * size;
+    if (w > maxWidth && i > lineStart && !IsBreakSpace(s.cps[i])) {
+      if (lastBreak > lineStart) return lastBreak;
+      cutInsideWord = true;
+      uint32_t cut = i;
+      while (cut > lineStart && !s.clusterStart[cut]) --cut;
+      if (cut == lineStart) {
+        cut = i + 1;
+        while (cut < paraEnd && !s.clusterStart[cut]) ++cut;
       }
-      uint32_t visibleEnd = lineEnd;
-      while (visibleEnd > lineStart && IsBreakSpace(s.cps[visibleEnd - 1])) --visibleEnd;
-
-      pieces.clear();
-      int maxLevel = 0, minOdd = 255;
-      for (const Run& run : para.runs) {
-        const uint32_t from = std::max(run.begin, lineStart), to = std::min(run.end, visibleEnd);
-        if (from >= to) continue;
-        pieces.push_back({run.level, &run.glyphs, from, to});
-        maxLevel = std::max(maxLevel, run.level);
-        if (run.level & 1) minOdd = std::min(minOdd, run.level);
-      }
-      // Visual order of the line: reverse every stretch at or above each level, highest first.
-      for (int level = maxLevel; level >= minOdd && level > 0; --level) {
-        for (size_t i = 0; i < pieces.size();) {
-          if (pieces[i].level < level) {
-            ++i;
-            continue;
-          }
-          size_t j = i;
-          while (j < pieces.size() && pieces[j].level >= level) ++j;
-          std::reverse(pieces.begin() + static_cast<long>(i), pieces.begin() + static_cast<long>(j));
-          i = j;
-        }
-      }
-
-      TextLine line;
-      line.firstGlyph = out.glyphs.size();
-      line.baseline = baseline;
-      line.rightToLeft = para.rtl;
-      line.byteBegin = lineStart < s.bytes.size() ? s.bytes[lineStart] : s.textBytes;
-      line.byteEnd = lineEnd < s.bytes.size() ? s.bytes[lineEnd] : s.textBytes;
-      float pen = 0;
-      float inkMin = std::numeric_limits<float>::infinity(), inkMax = -inkMin;
-      for (const Piece& p : pieces) {
-        for (const ShapedGlyph& g : *p.glyphs) {
-          if (g.cluster < p.from || g.cluster >= p.to) continue;
-          const float x = pen + g.offsetX * size;
-          out.glyphs.push_back({g.face, g.glyph, x, baseline - g.offsetY * size, s.bytes[g.cluster]});
-          if (g.inkRight > g.inkLeft) {
-            inkMin = std::min(inkMin, x + g.inkLeft * size);
-            inkMax = std::max(inkMax, x + g.inkRight * size);
-          }
-          pen += g.advance * size;
-        }
-      }
-      line.glyphCount = out.glyphs.size() - line.firstGlyph;
-      line.width = pen;
-      // Rasterised, an edge pixel that the outline only grazes still shows: a pixel of bleed.
-      line.inkLeft = inkMin <= inkMax ? inkMin - 1 : 0;
-      line.inkRight = inkMin <= inkMax ? inkMax + 1 : pen;
-      if (limitWidth && std::max(pen, line.inkRight - line.inkLeft) > maxWidth) out.fits = false;
-      out.lines.push_back(line);
-      baseline += lineHeight;
-      lineStart = lineEnd;
-    } while (lineStart < para.end);
+      return cut;
+    }
+    width = w;
   }
+  return paraEnd;
+}
 
+// The pieces of the runs that fall on [lineStart, visibleEnd), in visual order: every stretch at
+// or above each bidi level reversed, highest level first.
+void VisualPieces(const Paragraph& para, uint32_t lineStart, uint32_t visibleEnd, std::vector<Piece>& pieces) {
+  pieces.clear();
+  int maxLevel = 0, minOdd = 255;
+  for (const Run& run : para.runs) {
+    const uint32_t from = std::max(run.begin, lineStart), to = std::min(run.end, visibleEnd);
+    if (from >= to) continue;
+    pieces.push_back({run.level, &run.glyphs, from, to});
+    maxLevel = std::max(maxLevel, run.level);
+    if (run.level & 1) minOdd = std::min(minOdd, run.level);
+  }
+  for (int level = maxLevel; level >= minOdd && level > 0; --level) {
+    for (size_t i = 0; i < pieces.size();) {
+      if (pieces[i].level < level) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < pieces.size() && pieces[j].level >= level) ++j;
+      std::reverse(pieces.begin() + static_cast<long>(i), pieces.begin() + static_cast<long>(j));
+      i = j;
+    }
+  }
+}
+
+// Puts the pieces' glyphs on the line from pen 0 and measures the line's advance and ink.
+void PlaceGlyphs(const TextShaper::Shaped& s, const std::vector<Piece>& pieces, float size, float baseline,
+                 TextLayout& out, TextLine& line) {
+  line.firstGlyph = out.glyphs.size();
+  float pen = 0;
+  float inkMin = std::numeric_limits<float>::infinity(), inkMax = -inkMin;
+  for (const Piece& p : pieces) {
+    for (const ShapedGlyph& g : *p.glyphs) {
+      if (g.cluster < p.from || g.cluster >= p.to) continue;
+      const float x = pen + g.offsetX * size;
+      out.glyphs.push_back({g.face, g.glyph, x, baseline - g.offsetY * size, s.bytes[g.cluster]});
+      if (g.inkRight > g.inkLeft) {
+        inkMin = std::min(inkMin, x + g.inkLeft * size);
+        inkMax = std::max(inkMax, x + g.inkRight * size);
+      }
+      pen += g.advance * size;
+    }
+  }
+  line.glyphCount = out.glyphs.size() - line.firstGlyph;
+  line.width = pen;
+  // Rasterised, an edge pixel that the outline only grazes still shows: a pixel of bleed.
+  line.inkLeft = inkMin <= inkMax ? inkMin - 1 : 0;
+  line.inkRight = inkMin <= inkMax ? inkMax + 1 : pen;
+}
+
+// Moves the laid-out lines to their alignment in the box and says whether the block fits it.
+void AlignInBox(const TextShaper::Shaped& s, const TextStyle& style, Vec2 box, float lineHeight, TextLayout& out) {
+  const float size = style.size;
   float blockWidth = 0;
   for (const TextLine& l : out.lines) blockWidth = std::max(blockWidth, l.width);
   const float alignWidth = box.x > 0 ? box.x : blockWidth;
@@ -527,6 +512,42 @@ TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec
   for (const TextLine& l : out.lines)
     if (box.x > 0 && l.inkRight - l.inkLeft > box.x + 0.01f) out.fits = false;
   if (out.cutInsideWord) out.fits = false;
+}
+
+}  // namespace
+
+TextLayout TextShaper::LayoutShaped(const Shaped& s, const TextStyle& style, Vec2 box) const {
+  TextLayout out;
+  out.size = style.size;
+  out.missingGlyphs = s.missing;
+  const float size = style.size;
+  const bool limitWidth = style.wrap && box.x > 0;
+  const float maxWidth = limitWidth ? box.x + 0.01f : std::numeric_limits<float>::infinity();
+  const float lineHeight = (s.ascender - s.descender + s.lineGap) * size * style.lineSpacing;
+
+  std::vector<Piece> pieces;
+  float baseline = s.ascender * size;
+  for (const Paragraph& para : s.paras) {
+    uint32_t lineStart = para.begin;
+    do {
+      const uint32_t lineEnd = FindLineEnd(s, lineStart, para.end, size, maxWidth, out.cutInsideWord);
+      uint32_t visibleEnd = lineEnd;
+      while (visibleEnd > lineStart && IsBreakSpace(s.cps[visibleEnd - 1])) --visibleEnd;
+      VisualPieces(para, lineStart, visibleEnd, pieces);
+
+      TextLine line;
+      line.baseline = baseline;
+      line.rightToLeft = para.rtl;
+      line.byteBegin = lineStart < s.bytes.size() ? s.bytes[lineStart] : s.textBytes;
+      line.byteEnd = lineEnd < s.bytes.size() ? s.bytes[lineEnd] : s.textBytes;
+      PlaceGlyphs(s, pieces, size, baseline, out, line);
+      if (limitWidth && std::max(line.width, line.inkRight - line.inkLeft) > maxWidth) out.fits = false;
+      out.lines.push_back(line);
+      baseline += lineHeight;
+      lineStart = lineEnd;
+    } while (lineStart < para.end);
+  }
+  AlignInBox(s, style, box, lineHeight, out);
   return out;
 }
 
