@@ -22,6 +22,25 @@ bool ParseInt(const std::string& s, long long lo, long long hi, long long& out) 
   return end && *end == '\0' && out >= lo && out <= hi;
 }
 
+// "MS,SD,MISS": reaction mean and spread in milliseconds, miss share in [0, 1].
+bool ParseSkill(const std::string& v, Options& o) {
+  double n[3];
+  size_t start = 0;
+  for (int k = 0; k < 3; ++k) {
+    const size_t comma = v.find(',', start);
+    if ((comma == std::string::npos) != (k == 2)) return false;
+    if (!ParseDouble(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start), n[k])) return false;
+    start = comma + 1;
+  }
+  if (n[0] < 0 || n[0] > 5000 || n[1] < 0 || n[1] > 5000 || n[2] < 0 || n[2] > 1) return false;
+  o.skillReactionMs = float(n[0]);
+  o.skillSpreadMs = float(n[1]);
+  o.skillMiss = float(n[2]);
+  o.skillGiven = true;
+  o.autoplay = true;
+  return true;
+}
+
 bool ParseAdsSpec(const std::string& spec, std::string& error) {
   static const char* formats[] = {"interstitial", "rewarded", "banner", "mrec"};
   static const char* states[] = {"ready", "none", "fail", "early", "nodisplay"};
@@ -69,6 +88,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       {"--dpi", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 10000, n)) return false; o.dpi = int(n); o.dpiGiven = true; return true; }},
       {"--frames", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 100000000, n)) return false; o.frames = int(n); o.framesGiven = true; return true; }},
       {"--now", [&](const std::string& v) { eng::DateTime dt; o.now = v; return eng::DateTime::ParseIso(v, dt); }},
+      {"--skill", [&](const std::string& v) { return ParseSkill(v, o); }},
       {"--lang", [&](const std::string& v) { o.lang = v; return !v.empty() && v.find(' ') == std::string::npos; }},
       {"--network", [&](const std::string& v) { o.network = v == "on"; return v == "on" || v == "off"; }},
       {"--cmp", [&](const std::string& v) {
@@ -123,7 +143,8 @@ std::string UsageText() {
          "                 [--ads SPEC] [--ad-seconds S] [--network on|off] [--cmp STATE] [--screen WxH]\n"
          "                 [--dpi N] [--device-model TEXT] [--autoplay] [--stats] [--frame-dt S]\n"
          "                 [--slow-frames MS] [--frames N]\n"
-         "                 [--screenshot FILE.png --frames N] [--free-camera] [--content DIR]\n";
+         "                 [--screenshot FILE.png --frames N] [--free-camera] [--content DIR]\n"
+         "                 [--skill MS,SD,MISS]\n";
 }
 
 std::string DefaultDataDir() {

@@ -40,6 +40,12 @@ struct Options {
   bool framesGiven = false;   // --frames without --screenshot: exit after that many frames
   bool freeCamera = false;    // the W/A/S/D inspection camera
   std::string contentDir;     // empty: the built-in content folder
+  // --skill MS,SD,MISS: the built-in player with a person's reaction time (mean and spread in
+  // milliseconds) and a share of walls it does not see (app/skill_player.h); implies autoplay.
+  bool skillGiven = false;
+  float skillReactionMs = 180;
+  float skillSpreadMs = 40;
+  float skillMiss = 0.02f;
 };
 
 bool ParseOptions(const std::vector<std::string>& args, Options& out, std::string& error);

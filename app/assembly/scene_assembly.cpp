@@ -10,6 +10,7 @@
 #include "app/assembly/consent_assembly.h"
 #include "app/assembly/finish_assembly.h"
 #include "app/assembly/screens_assembly.h"
+#include "app/assembly/skill_assembly.h"
 #include "app/assembly/skins_assembly.h"
 #include "app/assembly/tower_assembly.h"
 #include "ball/ball.h"
@@ -159,6 +160,7 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   LinkGame(game, ball, finishTemplate);
   ctx.engine.SetPlayArea([g](bool pressed) { if (g) g->onClick(pressed); });
   AddAutoplay(ctx, ball.mover);
+  AddSkillPlayer(ctx, ball.mover, tower.core);
 
   // The consent flow hooks into UIProc's start-up, which runs when the screens go live.
   if (!AssembleConsent(ctx, screens, error)) return false;
