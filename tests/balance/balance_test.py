@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""tools/balance end to end on small fixtures: fixed seeds repeat the figures, a tower walled in
+every part but one gap per walled ring is never passed, a tower without walls always is, bad designer
+files stop the run with one line, and a level the game cannot start is reported in its row.
+
+  python3 tests/balance/balance_test.py --binary build/release/quarrypop"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+TOOL = os.path.join(ROOT, "tools", "balance")
+BINARY = os.path.join(ROOT, "build", "release", "quarrypop")
+
+
+def run_tool(*args, binary=None):
+    out = tempfile.mkdtemp(prefix="qp-balance-test-")
+    proc = subprocess.run([TOOL, "--out", out, "-j", "3", "--binary", binary or BINARY, *args],
+                          capture_output=True, text=True, timeout=600)
+    figures = None
+    if proc.returncode == 0:
+        with open(os.path.join(out, "figures.json")) as f:
+            figures = json.load(f)
+    return proc, figures, out
+
+
+def pass_rates(figures):
+    return {(lv["level"], name): f["pass_rate"] for lv in figures["levels"] for name, f in lv["skills"].items()}
+
+
+class Figures(unittest.TestCase):
+    def test_same_content_and_seeds_give_the_same_figures(self):
+        first, a, _ = run_tool("--levels", "2-3", "--attempts", "3")
+        second, b, out = run_tool("--levels", "2-3", "--attempts", "3")
+        self.assertEqual(first.returncode, 0, first.stderr)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertEqual(a["levels"], b["levels"])
+        # Another seed plays other towers: the figures are the games', not constants.
+        third, c, _ = run_tool("--levels", "2-3", "--attempts", "3", "--seed", "7")
+        self.assertEqual(third.returncode, 0, third.stderr)
+        self.assertNotEqual(a["levels"], c["levels"])
+        with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn("<svg", page)
+        self.assertIn("Pass rate per level", page)
+        for outside in ("<link", "src=", "url(http", "@import"):  # opens offline: nothing to fetch
+            self.assertNotIn(outside, page)
+
+    def test_walled_and_open_towers_give_the_pass_rates_they_must(self):
+        # walls: 200 rings of 10 parts at a wall percentage of 100 from the top: every ring that
+        # takes its sector's pattern is walled but for the one gap the builder always leaves (and
+        # most of them take it), so ring after ring wants a press and a release in time; open:
+        # 40 rings, no wall.
+        cases = [("walls", "1-2", 0.0, lambda share: share > 0.5), ("open", "1-3", 1.0, lambda share: share == 0)]
+        for fixture, levels, rate, wall_share_ok in cases:
+            with self.subTest(fixture=fixture):
+                proc, figures, _ = run_tool("--levels", levels, "--attempts", "3", "--content", os.path.join(HERE, fixture))
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                rates = pass_rates(figures)
+                self.assertEqual(len(rates), 3 * len(figures["levels"]))
+                self.assertTrue(all(r == rate for r in rates.values()), rates)
+                for lv in figures["levels"]:
+                    self.assertTrue(wall_share_ok(lv["wall_share"]), lv["wall_share"])
+                    if rate == 1.0:
+                        # One press from top to finish: the ball catches fire on the way and
+                        # scores two a ring from then on.
+                        self.assertEqual(lv["rings"], 40)
+                        self.assertGreater(lv["fire_share"], 0)
+                        for f in lv["skills"].values():
+                            self.assertEqual(f["mean_attempts"], 1)
+                            self.assertGreater(f["score"], 40)
+
+
+class BadInput(unittest.TestCase):
+    def test_unreadable_files_stop_with_one_line_naming_them(self):
+        folder = tempfile.mkdtemp()
+        def write(name, text):
+            path = os.path.join(folder, name)
+            with open(path, "w") as f:
+                f.write(text)
+            return path
+        not_json = write("broken.json", '{"z_3_lvl_fill_main": 10,\n')
+        a_list = write("list.json", "[1, 2]")
+        levels_dir = os.path.join(folder, "levels")
+        os.mkdir(levels_dir)
+        with open(os.path.join(levels_dir, "levels.json"), "w") as f:
+            f.write('{"levels": []}')
+        cases = [
+            (["--remote", os.path.join(folder, "missing.json")], "missing.json", "cannot read"),
+            (["--remote", not_json], "broken.json", "not JSON"),
+            (["--remote", a_list], "list.json", "not a JSON object"),
+            (["--content", levels_dir], "levels.json", "no \"road\" object"),
+            (["--content", os.path.join(folder, "nowhere")], "nowhere", "does not exist"),
+        ]
+        for args, name, fault in cases:
+            with self.subTest(args=args):
+                proc, _, out = run_tool("--levels", "1-1", "--attempts", "1", *args)
+                self.assertEqual(proc.returncode, 2)
+                lines = proc.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, proc.stderr)
+                self.assertIn(name, lines[0])
+                self.assertIn(fault, lines[0])
+                self.assertFalse(os.path.exists(os.path.join(out, "index.html")))
+
+    def test_a_level_that_cannot_be_built_is_reported_and_the_rest_goes_on(self):
+        # A stand-in for quarrypop that fails on level 2 the way a broken level would.
+        folder = tempfile.mkdtemp()
+        fake = os.path.join(folder, "quarrypop")
+        with open(fake, "w") as f:
+            f.write("#!/bin/sh\n"
+                    "for a; do case \"$prev\" in --preset) preset=$a;; esac; prev=$a; done\n"
+                    "if grep -q '\"curr_level\": 2}' \"$preset\"; then echo 'quarrypop: level 2 broke' >&2; exit 3; fi\n"
+                    f"exec {BINARY} \"$@\"\n")
+        os.chmod(fake, 0o755)
+        proc, figures, out = run_tool("--levels", "1-3", "--attempts", "2", "--content", os.path.join(HERE, "open"), binary=fake)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        rows = {lv["level"]: lv for lv in figures["levels"]}
+        self.assertIn("level 2 broke", rows[2]["error"])
+        self.assertEqual(rows[2]["skills"], {})
+        for level in (1, 3):
+            self.assertIsNone(rows[level]["error"])
+            self.assertEqual(len(rows[level]["skills"]), 3)
+        with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
+            self.assertIn("cannot be built", f.read())
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", default=BINARY)
+    known, rest = parser.parse_known_args()
+    BINARY = os.path.abspath(known.binary)
+    unittest.main(argv=[sys.argv[0], *rest])
