@@ -19,6 +19,10 @@ TOOL = os.path.join(ROOT, "tools", "balance")
 BINARY = os.path.join(ROOT, "build", "release", "quarrypop")
 
 
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from balancing import figures as balance_figures  # noqa: E402
+
+
 def run_tool(*args, binary=None):
     out = tempfile.mkdtemp(prefix="qp-balance-test-")
     proc = subprocess.run([TOOL, "--out", out, "-j", "3", "--binary", binary or BINARY, *args],
@@ -75,6 +79,40 @@ class Figures(unittest.TestCase):
                         for f in lv["skills"].values():
                             self.assertEqual(f["mean_attempts"], 1)
                             self.assertGreater(f["score"], 40)
+
+
+    def test_a_remote_override_reaches_the_first_attempt_too(self):
+        # Level 3 of the built-in levels has walls; the override makes the whole tower wall-free.
+        folder = tempfile.mkdtemp()
+        remote = os.path.join(folder, "remote.json")
+        with open(remote, "w") as f:
+            json.dump({"z_3_lvl_start_empty": 200, "z_4_lvl_fill_main": 0}, f)
+        proc, figures, _ = run_tool("--levels", "3-3", "--attempts", "2", "--remote", remote)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        (row,) = figures["levels"]
+        self.assertEqual(row["wall_share"], 0)
+        self.assertEqual(row["remote"], "lvl_start_empty=200")
+        self.assertTrue(all(f["pass_rate"] == 1 for f in row["skills"].values()), row["skills"])
+
+
+class CurveBreaks(unittest.TestCase):
+    @staticmethod
+    def levels(rates, relax=()):
+        return [{"level": i + 1, "kind": "relax" if i + 1 in relax else "loop", "breaks": {},
+                 "skills": {"middle": {"pass_rate": r, "attempts": 20}}} for i, r in enumerate(rates)]
+
+    def test_a_spike_is_marked_and_a_smooth_curve_or_a_relax_level_is_not(self):
+        cases = [
+            ("smooth fall", [0.9, 0.85, 0.8, 0.75, 0.7, 0.65, 0.6, 0.55], (), {}),
+            ("a hard spike", [0.9, 0.85, 0.8, 0.2, 0.75, 0.7, 0.65, 0.6], (), {4: "harder"}),
+            ("an easy spike", [0.5, 0.45, 0.4, 0.95, 0.35, 0.3, 0.25, 0.2], (), {4: "easier"}),
+            ("relax levels are meant to be easy", [0.5, 0.45, 0.4, 0.95, 0.35, 0.3, 0.25, 0.2], (4,), {}),
+            ("noise within what 20 attempts explain", [0.6, 0.5, 0.65, 0.55, 0.6, 0.5, 0.6, 0.55], (), {}),
+        ]
+        for name, rates, relax, expected in cases:
+            with self.subTest(name):
+                marked = balance_figures.mark_breaks(self.levels(rates, relax), ["middle"])
+                self.assertEqual({lv["level"]: lv["breaks"]["middle"]["direction"] for lv in marked if lv["breaks"]}, expected)
 
 
 class BadInput(unittest.TestCase):

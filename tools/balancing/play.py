@@ -152,6 +152,11 @@ def _play_run(job, unit, preset, data_dir, run):
     if job.get("content"):
         args += ["--content", job["content"]]
     if job.get("remote"):
+        # The harness's fetch answers half a second in, after the level is built: the document
+        # is also laid down as the cache of an earlier fetch, so the first tower already has it,
+        # as for a player who fetched it on an earlier launch.
+        os.makedirs(data_dir, exist_ok=True)
+        shutil.copyfile(job["remote"], os.path.join(data_dir, "remote_config.json"))
         args += ["--remote", job["remote"]]
     reader = _Run(unit, job["attempts"])
     with tempfile.TemporaryFile() as err:

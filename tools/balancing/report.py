@@ -32,31 +32,38 @@ def _shade_relax(ax, levels):
 
 
 def _plot(levels, skills, value, ylabel, title, missing=None):
-    fig, ax = plt.subplots(figsize=(12, 3.6))
+    fig, ax = plt.subplots(figsize=(14, 3.8))
     _shade_relax(ax, levels)
     for name in skills:
-        xs, ys, gaps_x = [], [], []
-        for lv in levels:
-            fig_ = lv["skills"].get(name)
-            if not fig_ or fig_["pass_rate"] is None:
-                continue
-            v = value(fig_)
-            if v is None:
-                gaps_x.append(lv["level"])
-                continue
-            xs.append(lv["level"])
-            ys.append(v)
-        ax.plot(xs, ys, "-o", ms=3, lw=1.3, color=COLOURS.get(name), label=name)
-        if missing is not None and gaps_x:
-            ax.plot(gaps_x, [missing] * len(gaps_x), "x", ms=6, color=COLOURS.get(name))
-        bx = [lv["level"] for lv in levels if name in lv["breaks"] and value(lv["skills"][name]) is not None]
-        by = [value(lv["skills"][name]) for lv in levels if name in lv["breaks"] and value(lv["skills"][name]) is not None]
-        ax.plot(bx, by, "o", ms=11, mfc="none", mec="#e7298a", mew=2, zorder=5)
-        for x, y in zip(bx, by):
+        colour = COLOURS.get(name)
+        # The curve runs through the levels meant to get harder; relax levels stand apart as
+        # open diamonds, so their dips do not hide its shape.
+        for relax in (False, True):
+            xs, ys, gaps_x = [], [], []
+            for lv in levels:
+                figure = lv["skills"].get(name)
+                if (lv["kind"] == "relax") != relax or not figure or figure["pass_rate"] is None:
+                    continue
+                v = value(figure)
+                if v is None:
+                    gaps_x.append(lv["level"])
+                # A level without a value breaks the line rather than bridging it.
+                xs.append(lv["level"])
+                ys.append(float("nan") if v is None else v)
+            if relax:
+                ax.plot(xs, ys, "D", ms=4, mfc="none", color=colour)
+            else:
+                ax.plot(xs, ys, "-o", ms=3, lw=1.3, color=colour, label=name)
+            if missing is not None and gaps_x:
+                ax.plot(gaps_x, [missing] * len(gaps_x), "x", ms=5, color=colour)
+        marked = [(lv["level"], value(lv["skills"][name])) for lv in levels
+                  if name in lv["breaks"] and value(lv["skills"][name]) is not None]
+        ax.plot([m[0] for m in marked], [m[1] for m in marked], "o", ms=11, mfc="none", mec="#e7298a", mew=2, zorder=5)
+        for x, y in marked:
             ax.annotate(str(x), (x, y), textcoords="offset points", xytext=(0, 9), ha="center", fontsize=8, color="#e7298a")
     ax.set_title(title, loc="left", fontsize=11)
     ax.set_ylabel(ylabel)
-    ax.set_xlabel("level (grey: relax levels; pink rings: the level breaks the curve)")
+    ax.set_xlabel("level (grey bands and open diamonds: relax levels; pink rings: the level breaks the curve)")
     ax.grid(alpha=0.3)
     ax.margins(x=0.01)
     ax.legend(loc="best", fontsize=9)
@@ -102,7 +109,7 @@ def table_html(levels, skills):
     rows = ["<tr>" + "".join(f"<th>{h}</th>" for h in head) + "</tr>"]
     for lv in levels:
         cls = ' class="break"' if lv["breaks"] else (' class="error"' if lv["error"] else "")
-        cells = [str(lv["level"]), lv["kind"], _num(lv["rings"], "{}"), _pct(lv["wall_share"]), _pct(lv["fire_share"])]
+        cells = [str(lv["level"]), lv["kind"].replace("hand-made", "hand"), _num(lv["rings"], "{}"), _pct(lv["wall_share"]), _pct(lv["fire_share"])]
         tds = [f"<td>{c}</td>" for c in cells]
         for name in skills:
             f = lv["skills"].get(name)
