@@ -160,17 +160,15 @@ void SkillPlayer::ObserveSpin() {
 void SkillPlayer::ObserveTower() {
   const eng::Object* core = m_core.Get();
   if (!core) return;
-  const auto& rings = core->Children();
-  // Rings only leave during play; a build brings a new, longer list.
-  if (rings.empty() || rings.front() != m_firstRing) {
-    if (!rings.empty() && m_seenRings.count(rings.front()) == 0) m_seenRings.clear();
-    m_firstRing = rings.empty() ? nullptr : rings.front();
-  }
-  for (const eng::Object* o : rings) {
-    if (!o->ActiveInHierarchy() || m_seenRings.count(o)) continue;
+  for (eng::Object* o : core->Children()) {
+    if (!o->ActiveInHierarchy()) continue;
+    // Keyed by address but held by a Ref: a ring of a new tower may take the address of one
+    // destroyed before it, and that one's Ref reads empty.
+    eng::Ref<eng::Object>& seen = m_seenRings[o];
+    if (seen.Get() == o) continue;
     const Figure* ring = o->GetComponent<Figure>();
     if (!ring || !ring->IsBuilt()) continue;
-    m_seenRings.insert(o);
+    seen = o;
     if (!eng::Trace::Enabled()) continue;
     int walls = 0;
     for (const auto& part : ring->m_parts) walls += part && part->IsWall() ? 1 : 0;

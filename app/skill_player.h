@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <random>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/core/component.h"
 #include "engine/core/object.h"
@@ -87,8 +87,7 @@ class SkillPlayer : public eng::Component {
   float m_spin = 0;
   float m_lastYaw = 0;
   bool m_yawKnown = false;
-  std::unordered_set<const eng::Object*> m_seenRings;
-  const eng::Object* m_firstRing = nullptr;
+  std::unordered_map<const eng::Object*, eng::Ref<eng::Object>> m_seenRings;
 };
 
 }  // namespace qp

@@ -40,13 +40,14 @@ def pass_rates(figures):
 
 class Figures(unittest.TestCase):
     def test_same_content_and_seeds_give_the_same_figures(self):
-        first, a, _ = run_tool("--levels", "2-3", "--attempts", "3")
-        second, b, out = run_tool("--levels", "2-3", "--attempts", "3")
+        # Levels that are lost now and then: a run goes on to new towers of its level.
+        first, a, _ = run_tool("--levels", "8-9", "--attempts", "6")
+        second, b, out = run_tool("--levels", "8-9", "--attempts", "6")
         self.assertEqual(first.returncode, 0, first.stderr)
         self.assertEqual(second.returncode, 0, second.stderr)
         self.assertEqual(a["levels"], b["levels"])
         # Another seed plays other towers: the figures are the games', not constants.
-        third, c, _ = run_tool("--levels", "2-3", "--attempts", "3", "--seed", "7")
+        third, c, _ = run_tool("--levels", "8-9", "--attempts", "6", "--seed", "7")
         self.assertEqual(third.returncode, 0, third.stderr)
         self.assertNotEqual(a["levels"], c["levels"])
         with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
