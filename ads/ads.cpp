@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "ads/ads_applovin.h"
-#include "engine/core/time.h"
 #include "base/analytics.h"
 #include "base/firebase_man.h"
 #include "base/stats.h"
 #include "base/ya_metrica.h"
+#include "engine/core/time.h"
 
 namespace qp {
 

@@ -39,10 +39,11 @@ void ADs_Applovin::Init(ADType adType, bool showBannerAuto) {
   });
   s_service->SetSdkKey(s_sdkKey);
   s_service->Initialize();
-  const size_t ids[] = {ev.Loaded.Subscribe(OnAdLoadedEvent),         ev.LoadFailed.Subscribe(OnAdLoadFailedEvent),
-                        ev.Displayed.Subscribe(OnAdDisplayedEvent),   ev.DisplayFailed.Subscribe(OnAdDisplayFailedEvent),
-                        ev.Hidden.Subscribe(OnAdHiddenEvent),         ev.RewardReceived.Subscribe(OnAdReceivedRewardEvent),
-                        ev.RevenuePaid.Subscribe(OnAdRevenuePaidEvent)};
+  const size_t ids[] = {
+      ev.Loaded.Subscribe(OnAdLoadedEvent),          ev.LoadFailed.Subscribe(OnAdLoadFailedEvent),
+      ev.Displayed.Subscribe(OnAdDisplayedEvent),    ev.DisplayFailed.Subscribe(OnAdDisplayFailedEvent),
+      ev.Hidden.Subscribe(OnAdHiddenEvent),          ev.RewardReceived.Subscribe(OnAdReceivedRewardEvent),
+      ev.RevenuePaid.Subscribe(OnAdRevenuePaidEvent)};
   s_unsubscribe.push_back([&ev, ids, alive] {
     if (alive.expired()) return;
     ev.Loaded.Unsubscribe(ids[0]);

@@ -21,9 +21,9 @@ struct NotchedModel {
   float extra;
 };
 constexpr NotchedModel kNotched[] = {
-    {CameraScaler::isIPhoneX, 80},      {CameraScaler::isIPhoneXR, 30},   {CameraScaler::isIPhoneXSMax, 107},
-    {CameraScaler::isIPhone12, 77},     {CameraScaler::isIPhone12Mini, 77}, {CameraScaler::isIPhone12Max, 71},
-    {CameraScaler::isIPhone15, 76},     {CameraScaler::isIPhone15Max, 71},
+    {CameraScaler::isIPhoneX, 80},  {CameraScaler::isIPhoneXR, 30},     {CameraScaler::isIPhoneXSMax, 107},
+    {CameraScaler::isIPhone12, 77}, {CameraScaler::isIPhone12Mini, 77}, {CameraScaler::isIPhone12Max, 71},
+    {CameraScaler::isIPhone15, 76}, {CameraScaler::isIPhone15Max, 71},
 };
 
 // Nearest integer, halves to even (the default rounding mode).
@@ -66,7 +66,8 @@ void BannerCover::OnBannerAdLoadedEvent(const std::string& adUnitId) {
     BannerAdLoadedEvent(adUnitId, float(CalculateMaxBannerHeightPx()));
     return;
   }
-  if (MediationService* service = ADs_Applovin::Service()) service->SetBannerBackgroundColor(adUnitId, eng::Color::White());
+  if (MediationService* service = ADs_Applovin::Service())
+    service->SetBannerBackgroundColor(adUnitId, eng::Color::White());
   m_bannerId = adUnitId;
 }
 

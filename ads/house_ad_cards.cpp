@@ -42,7 +42,8 @@ void Tower(Object* parent, Vec2 centre, float width, int rings) {
     Decor(parent, "Ring", Place::Center({centre.x, y}, {width, ringH}), palette::kPromoRings[i % 3], ringH * 0.5f);
     // The wall piece walks round the ring: its place along the front follows a sine.
     const float along = std::sin(float(i) * 0.9f) * width * 0.36f;
-    Decor(parent, "Wall", Place::Center({centre.x + along, y}, {width * 0.2f, ringH}), palette::kPromoWall, ringH * 0.3f);
+    Decor(parent, "Wall", Place::Center({centre.x + along, y}, {width * 0.2f, ringH}), palette::kPromoWall,
+          ringH * 0.3f);
   }
   const float ball = width * 0.2f;
   Decor(parent, "Ball", Place::Center({centre.x - width * 0.12f, centre.y + height * 0.5f + ball * 0.3f}, {ball, ball}),
@@ -52,7 +53,8 @@ void Tower(Object* parent, Vec2 centre, float width, int rings) {
 void AdTag(Object* parent, Vec2 anchor, Vec2 pos, float scale) {
   // Small cards shrink the tag, but its label stays legible.
   scale = std::max(scale, eng::kLegibleTextFloor / 34);
-  Object* tag = Decor(parent, "AdTag", Place::At(anchor, pos, Vec2(96, 52) * scale), Color(0, 0, 0, 0.45f), 12 * scale)->GetObject();
+  Object* tag = Decor(parent, "AdTag", Place::At(anchor, pos, Vec2(96, 52) * scale), Color(0, 0, 0, 0.45f), 12 * scale)
+                    ->GetObject();
   Label(tag, "Label", Place::Fill(), "AD", CardText(34 * scale, Color::White(), true));
 }
 
@@ -72,11 +74,13 @@ void HouseAdCards::Build(Object* owner, std::function<void()> onClose, std::func
 
 void HouseAdCards::BuildBanner(Object* root) {
   // The strip's height follows the device (ShowBanner).
-  m_bannerBackground = Decor(root, "Banner", {{0, 0}, {1, 0}, {0, 0}, {0, kBannerDesignHeight}, {0.5f, 0}}, Color(0, 0, 0, 0));
+  m_bannerBackground =
+      Decor(root, "Banner", {{0, 0}, {1, 0}, {0, 0}, {0, kBannerDesignHeight}, {0.5f, 0}}, Color(0, 0, 0, 0));
   m_banner = m_bannerBackground->GetObject();
   Object* strip = Panel(m_banner.Get(), "Strip", Place::Fill({12, 8}), palette::kPromoWall, 18)->GetObject();
   Decor(strip, "Ball", Place::At({0, 0.5f}, {70, 0}, {80, 80}), palette::kPromoBall, 40);
-  Label(strip, "Text", Place::Fill({140, 12}), "QUARRY POP  -  smash the spiral tower!", CardText(64, palette::kPromoSky, true));
+  Label(strip, "Text", Place::Fill({140, 12}), "QUARRY POP  -  smash the spiral tower!",
+        CardText(64, palette::kPromoSky, true));
   AdTag(strip, {1, 0.5f}, {-70, 0}, 0.8f);
   m_banner->SetActive(false);
 }
@@ -96,9 +100,11 @@ void HouseAdCards::BuildMRec(Object* root) {
 void HouseAdCards::BuildFullScreen(Object* root, std::function<void()> onClose) {
   // Its backdrop takes every press, so play stops while it is up.
   m_fullScreen = Panel(root, "FullScreen", Place::Fill(), palette::kPromoBackdrop)->GetObject();
-  Object* c = Decor(m_fullScreen.Get(), "Card", Place::Center({0, 0}, {920, 1500}), palette::kPromoSunset, 56)->GetObject();
+  Object* c =
+      Decor(m_fullScreen.Get(), "Card", Place::Center({0, 0}, {920, 1500}), palette::kPromoSunset, 56)->GetObject();
   Decor(c, "Sky", Place::At({0.5f, 1}, {0, -430}, {920, 860}), palette::kPromoSky, 56);
-  Label(c, "Title", Place::At({0.5f, 1}, {0, -210}, {640, 130}), "QUARRY POP", CardText(110, palette::kPromoWall, true));
+  Label(c, "Title", Place::At({0.5f, 1}, {0, -210}, {640, 130}), "QUARRY POP",
+        CardText(110, palette::kPromoWall, true));
   Tower(c, {0, 170}, 420, 6);
   m_subtitle = Label(c, "Subtitle", Place::At({0.5f, 0}, {0, 330}, {820, 170}), "", CardText(58, Color::White(), true));
   Label(c, "Note", Place::At({0.5f, 0}, {0, 190}, {820, 80}), "Free to play - hold to smash, release before the walls",
@@ -110,7 +116,8 @@ void HouseAdCards::BuildFullScreen(Object* root, std::function<void()> onClose) 
   m_rewardFill = Decor(m_rewardBar.Get(), "Fill", Place::Fill(), Color::White());
   m_rewardFill->SetFillMethod(eng::UIFillMethod::Horizontal);
 
-  m_countdown = Decor(c, "Countdown", Place::At({1, 1}, {-90, -90}, {120, 120}), Color(0, 0, 0, 0.45f), 60)->GetObject();
+  m_countdown =
+      Decor(c, "Countdown", Place::At({1, 1}, {-90, -90}, {120, 120}), Color(0, 0, 0, 0.45f), 60)->GetObject();
   Decor(m_countdown.Get(), "Ring", Place::Center({0, 0}, {112, 112}), Color::White(), 56);
   Decor(m_countdown.Get(), "Hole", Place::Center({0, 0}, {96, 96}), palette::kPromoWall, 48);
   m_countdownText = Label(m_countdown.Get(), "Seconds", Place::Fill(), "", CardText(56, Color::White(), true));
@@ -128,9 +135,12 @@ void HouseAdCards::BuildDebugger(Object* root, std::function<void()> onCloseDebu
   m_debugger = Panel(root, "Debugger", Place::Fill(), Color(0.08f, 0.08f, 0.1f, 0.96f))->GetObject();
   Label(m_debugger.Get(), "Title", Place::At({0.5f, 1}, {0, -120}, {1000, 100}), "House ads - debugger",
         CardText(64, palette::kPromoSky, true));
-  m_debuggerText = Label(m_debugger.Get(), "Lines", Place::Center({0, 0}, {980, 1200}), "", CardText(44, Color::White()));
+  m_debuggerText =
+      Label(m_debugger.Get(), "Lines", Place::Center({0, 0}, {980, 1200}), "", CardText(44, Color::White()));
   m_debuggerText->SetAlignment(eng::TextAlign::Left, eng::TextVAlign::Top);
-  Object* close = Panel(m_debugger.Get(), "Close", Place::At({0.5f, 0}, {0, 160}, {420, 130}), palette::kPromoSunset, 40)->GetObject();
+  Object* close =
+      Panel(m_debugger.Get(), "Close", Place::At({0.5f, 0}, {0, 160}, {420, 130}), palette::kPromoSunset, 40)
+          ->GetObject();
   Label(close, "Label", Place::Fill(), "CLOSE", CardText(56, Color::White(), true));
   AddButton(close, {"HouseAds.onClickCloseDebugger", "", std::move(onCloseDebugger)});
   m_debugger->SetActive(false);

@@ -19,10 +19,10 @@ bool ParseFormat(const std::string& s, AdFormat& out) {
 
 bool ParseState(const std::string& s, HouseAdState& out) {
   static const std::pair<const char*, HouseAdState> names[] = {{"ready", HouseAdState::Ready},
-                                                                {"none", HouseAdState::None},
-                                                                {"fail", HouseAdState::Fail},
-                                                                {"early", HouseAdState::Early},
-                                                                {"nodisplay", HouseAdState::NoDisplay}};
+                                                               {"none", HouseAdState::None},
+                                                               {"fail", HouseAdState::Fail},
+                                                               {"early", HouseAdState::Early},
+                                                               {"nodisplay", HouseAdState::NoDisplay}};
   for (auto& [name, state] : names)
     if (s == name) {
       out = state;
@@ -81,7 +81,8 @@ bool HouseAdsConfig::ApplyStates(const std::string& spec, std::string* error) {
     const size_t eq = item.find('=');
     AdFormat format;
     HouseAdState state;
-    if (eq == std::string::npos || !ParseFormat(item.substr(0, eq), format) || !ParseState(item.substr(eq + 1), state)) {
+    if (eq == std::string::npos || !ParseFormat(item.substr(0, eq), format) ||
+        !ParseState(item.substr(eq + 1), state)) {
       if (error) *error = "'" + item + "' is not format=state";
       return false;
     }

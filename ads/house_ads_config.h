@@ -21,14 +21,14 @@ struct HouseAdsConfig {
   static constexpr size_t kFormats = 4;  // indexed by AdFormat
 
   std::array<HouseAdState, kFormats> states{HouseAdState::Ready, HouseAdState::Ready, HouseAdState::Ready,
-                                             HouseAdState::Ready};
+                                            HouseAdState::Ready};
   std::array<float, kFormats> loadSeconds{0.8f, 1.2f, 0.5f, 0.5f};
   std::array<double, kFormats> priceUsd{0.012, 0.025, 0.0008, 0.0015};
-  float fill = 1.0f;                // share of loads that fill; the rest fail with no fill
-  float initSeconds = 0.3f;         // from Initialize to the initialised event
-  float interstitialSeconds = 5;    // countdown before the promo card may be closed
-  float rewardedSeconds = 15;       // watch time that earns the reward
-  float autoCloseSeconds = -1;      // a simulated viewer closes after this long; < 0: the player does
+  float fill = 1.0f;              // share of loads that fill; the rest fail with no fill
+  float initSeconds = 0.3f;       // from Initialize to the initialised event
+  float interstitialSeconds = 5;  // countdown before the promo card may be closed
+  float rewardedSeconds = 15;     // watch time that earns the reward
+  float autoCloseSeconds = -1;    // a simulated viewer closes after this long; < 0: the player does
   std::string networkName = "QuarryHouse";
   std::string countryCode = "US";
 

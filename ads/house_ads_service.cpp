@@ -13,11 +13,16 @@ namespace {
 
 const char* StateName(HouseAdState s) {
   switch (s) {
-    case HouseAdState::Ready: return "ready";
-    case HouseAdState::None: return "none";
-    case HouseAdState::Fail: return "fail";
-    case HouseAdState::Early: return "early";
-    case HouseAdState::NoDisplay: return "nodisplay";
+    case HouseAdState::Ready:
+      return "ready";
+    case HouseAdState::None:
+      return "none";
+    case HouseAdState::Fail:
+      return "fail";
+    case HouseAdState::Early:
+      return "early";
+    case HouseAdState::NoDisplay:
+      return "nodisplay";
   }
   return "?";
 }
@@ -25,7 +30,8 @@ const char* StateName(HouseAdState s) {
 }  // namespace
 
 void HouseAdsService::Awake() {
-  m_cards.Build(GetObject(), [this] { onClickClose(); }, [this] { onClickCloseDebugger(); });
+  m_cards.Build(
+      GetObject(), [this] { onClickClose(); }, [this] { onClickCloseDebugger(); });
 }
 
 bool HouseAdsService::ApplyStates(const std::string& spec) {
@@ -170,7 +176,8 @@ void HouseAdsService::TickShow(float dt) {
 
   // The harness's viewer: closes at the end, or half-way for an early close.
   if (m_config.autoCloseSeconds >= 0) {
-    const float at = m_show.viewer == HouseAdState::Early ? m_config.autoCloseSeconds * 0.5f : m_config.autoCloseSeconds;
+    const float at =
+        m_show.viewer == HouseAdState::Early ? m_config.autoCloseSeconds * 0.5f : m_config.autoCloseSeconds;
     if (m_show.elapsed + 1e-6f >= at) Close();
   }
 }
@@ -307,8 +314,8 @@ void HouseAdsService::TickMRec(float dt) {
 
 void HouseAdsService::RefreshPlacements() {
   BannerLayout banner;
-  banner.drawn =
-      m_banner.created && m_banner.loaded && m_banner.visible && m_config.State(AdFormat::Banner) != HouseAdState::NoDisplay;
+  banner.drawn = m_banner.created && m_banner.loaded && m_banner.visible &&
+                 m_config.State(AdFormat::Banner) != HouseAdState::NoDisplay;
   if (banner.drawn) {
     banner.top = m_banner.top;
     banner.heightPx = Dp(kBannerDp);
@@ -323,7 +330,8 @@ void HouseAdsService::RefreshPlacements() {
       m_cards.HideBanner();
   }
   MRecLayout mrec;
-  mrec.drawn = m_mrec.created && m_mrec.loaded && m_mrec.visible && m_config.State(AdFormat::MRec) != HouseAdState::NoDisplay;
+  mrec.drawn =
+      m_mrec.created && m_mrec.loaded && m_mrec.visible && m_config.State(AdFormat::MRec) != HouseAdState::NoDisplay;
   if (mrec.drawn) {
     mrec.sizePx = {Dp(kMRecWidthDp), Dp(kMRecHeightDp)};
     mrec.screen = m_cards.ScreenSize();

@@ -23,7 +23,7 @@ class HouseAdsService : public eng::Component, public MediationService {
  public:
   static constexpr int kErrorNoFill = 204;
   static constexpr int kErrorDisplay = -23;
-  static constexpr float kBannerDp = 50;                  // banner height in density-independent pixels
+  static constexpr float kBannerDp = 50;  // banner height in density-independent pixels
   static constexpr float kMRecWidthDp = 300, kMRecHeightDp = 250;
 
   HouseAdsConfig& Config() { return m_config; }

@@ -22,10 +22,14 @@ enum class AdFormat { Interstitial, Rewarded, Banner, MRec };
 // The trace and settings name of a format: "interstitial", "rewarded", "banner", "mrec".
 inline const char* AdFormatName(AdFormat f) {
   switch (f) {
-    case AdFormat::Interstitial: return "interstitial";
-    case AdFormat::Rewarded: return "rewarded";
-    case AdFormat::Banner: return "banner";
-    case AdFormat::MRec: return "mrec";
+    case AdFormat::Interstitial:
+      return "interstitial";
+    case AdFormat::Rewarded:
+      return "rewarded";
+    case AdFormat::Banner:
+      return "banner";
+    case AdFormat::MRec:
+      return "mrec";
   }
   return "unknown";
 }
@@ -108,7 +112,8 @@ class MediationService {
   virtual void HideBanner(const std::string& adUnitId) = 0;
   virtual void DestroyBanner(const std::string& adUnitId) = 0;
   virtual void SetBannerBackgroundColor(const std::string& adUnitId, eng::Color color) = 0;
-  virtual void SetBannerExtraParameter(const std::string& adUnitId, const std::string& key, const std::string& value) = 0;
+  virtual void SetBannerExtraParameter(const std::string& adUnitId, const std::string& key,
+                                       const std::string& value) = 0;
 
   // The medium rectangle is created hidden and loads by itself.
   virtual void CreateMRec(const std::string& adUnitId) = 0;

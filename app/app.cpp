@@ -108,7 +108,8 @@ void App::SetUpClockAndRandom() {
     m_clock.SetStart(start);
   }
   m_clock.SetSecondsSource([] { return eng::Time::RealTime(); });
-  const uint32_t seed = m_options.seed ? *m_options.seed : uint32_t(m_clock.Now().Ticks() ^ (m_clock.Now().Ticks() >> 32));
+  const uint32_t seed =
+      m_options.seed ? *m_options.seed : uint32_t(m_clock.Now().Ticks() ^ (m_clock.Now().Ticks() >> 32));
   eng::Random::InitState(seed);
 }
 
@@ -183,8 +184,8 @@ bool App::StartUp(std::string& error) {
   m_harness->GetHooks().press = [this](bool down) { m_engine->GetInput().InjectPress(down); };
   m_harness->GetHooks().touch = [this](bool down, float x, float y) { m_engine->GetInput().InjectPointer(x, y, down); };
   if (!SetUpRemoteConfig(error)) return false;
-  m_services = std::make_unique<GameServices>(GameServices::Deps{
-      m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});
+  m_services = std::make_unique<GameServices>(
+      GameServices::Deps{m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});
   // Before the screens: the screen controller may start the ads as soon as it is enabled.
   HouseAdsService* ads = AssembleAds(*m_scene, m_settings, m_options);
   m_harness->GetHooks().ads = [ads](const std::string& spec) { ads->ApplyStates(spec); };
@@ -193,8 +194,7 @@ bool App::StartUp(std::string& error) {
   ctx.sounds = m_sounds.get();
   ctx.ballSkins = m_ballSkins.get();
   if (!AssembleScene(ctx, error)) return false;
-  if (eng::Object* player = ctx.autoplay)
-    m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
+  if (eng::Object* player = ctx.autoplay) m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
   m_harness->GetHooks().click = ClickByHandler;
   m_harness->GetHooks().dumpUi = DumpUi;
   m_harness->GetHooks().network = [](bool connected) { SetConsentNetwork(connected); };
@@ -219,13 +219,14 @@ void App::SaveRequestedScreenshot() {
 // One stderr line per slow frame: where its simulation time went, by phase of the frame.
 void App::ReportSlowFrame(int frame) const {
   const eng::MainLoop::Phases& p = m_loop->LastPhases();
-  std::fprintf(stderr,
-               "slow frame %d t=%.3f sim=%.3f ms cpu=%.3f ms: begin %.3f physics %.3f (%d steps) fixed %.3f update %.3f "
-               "delayed %.3f after %.3f late %.3f end %.3f objects %zu\n",
-               frame, eng::Time::GameTime(), m_loop->LastSimulationSeconds() * 1000.0,
-               m_loop->LastSimulationCpuSeconds() * 1000.0, p.begin * 1000.0,
-               p.physics * 1000.0, m_loop->LastFixedSteps(), p.fixed * 1000.0, p.update * 1000.0, p.delayed * 1000.0,
-               p.after * 1000.0, p.late * 1000.0, p.end * 1000.0, m_scene->ObjectCount());
+  std::fprintf(
+      stderr,
+      "slow frame %d t=%.3f sim=%.3f ms cpu=%.3f ms: begin %.3f physics %.3f (%d steps) fixed %.3f update %.3f "
+      "delayed %.3f after %.3f late %.3f end %.3f objects %zu\n",
+      frame, eng::Time::GameTime(), m_loop->LastSimulationSeconds() * 1000.0,
+      m_loop->LastSimulationCpuSeconds() * 1000.0, p.begin * 1000.0, p.physics * 1000.0, m_loop->LastFixedSteps(),
+      p.fixed * 1000.0, p.update * 1000.0, p.delayed * 1000.0, p.after * 1000.0, p.late * 1000.0, p.end * 1000.0,
+      m_scene->ObjectCount());
 }
 
 void App::Loop() {

@@ -11,6 +11,7 @@
 #include "app/harness.h"
 #include "app/options.h"
 #include "app/run_stats.h"
+#include "ball/ball_skin_models.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
 #include "engine/services/clock.h"
@@ -18,7 +19,6 @@
 #include "engine/services/remote_config.h"
 #include "engine/services/settings.h"
 #include "engine/services/store.h"
-#include "ball/ball_skin_models.h"
 #include "fx/sound_bank.h"
 
 namespace qp {

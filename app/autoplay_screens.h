@@ -1,15 +1,14 @@
 // The built-in player's hands on the screens: a few times a second it taps what a careful
 // player taps between levels (no thanks and next on the win screen, no thanks and restart on the
-// game-over screen, accept on the terms popup, no thanks on the skin offer and the rate-us window). It only taps buttons that are shown and
-// clickable, through the same lookup as the harness's script clicks. Added with --autoplay.
+// game-over screen, accept on the terms popup, no thanks on the skin offer and the rate-us window). It only taps
+// buttons that are shown and clickable, through the same lookup as the harness's script clicks. Added with --autoplay.
 // A full-screen ad card comes first: its close button once the card has stopped counting down.
 #pragma once
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
 

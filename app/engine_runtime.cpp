@@ -15,8 +15,8 @@ namespace qp {
 EngineRuntime::~EngineRuntime() {
   if (m_input && m_inputListener >= 0) m_input->RemoveListener(m_inputListener);
   if (m_loop) {
-    for (eng::System* s : std::initializer_list<eng::System*>{m_input.get(), m_audio.get(), m_physics.get(), m_ui.get(),
-                                                              m_render.get()})
+    for (eng::System* s :
+         std::initializer_list<eng::System*>{m_input.get(), m_audio.get(), m_physics.get(), m_ui.get(), m_render.get()})
       if (s) m_loop->RemoveSystem(s);
   }
   m_ui.reset();
@@ -78,9 +78,10 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
     eng::PlatformWindow::OpenError failure;
     m_window = eng::PlatformWindow::Create(config, &failure);
     if (!m_window) {
-      error = failure.noDisplay ? "no display to show the window on (" + failure.reason +
-                                      "); run it on a desktop, set DISPLAY, or use --headless or ./web/serve.sh"
-                                : "cannot open a window with an OpenGL 3.3 context (" + failure.reason + "); try --headless";
+      error = failure.noDisplay
+                  ? "no display to show the window on (" + failure.reason +
+                        "); run it on a desktop, set DISPLAY, or use --headless or ./web/serve.sh"
+                  : "cannot open a window with an OpenGL 3.3 context (" + failure.reason + "); try --headless";
       return false;
     }
     auto gl = std::make_unique<eng::GlDevice>();
@@ -137,7 +138,8 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
 void EngineRuntime::Present() {
   if (m_headless) return;
   m_window->SwapBuffers();
-  if (m_window->DrawableWidth() != m_render->DrawableWidth() || m_window->DrawableHeight() != m_render->DrawableHeight()) {
+  if (m_window->DrawableWidth() != m_render->DrawableWidth() ||
+      m_window->DrawableHeight() != m_render->DrawableHeight()) {
     m_render->SetDrawableSize(m_window->DrawableWidth(), m_window->DrawableHeight());
     m_ui->SetScreenSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
     eng::DeviceInfo::Instance().ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());

@@ -1,12 +1,12 @@
 #include "app/game_services.h"
 
-#include "engine/core/trace.h"
 #include "base/analytics.h"
 #include "base/analytics_trace.h"
 #include "base/core_config.h"
 #include "base/fb_man.h"
 #include "base/firebase_man.h"
 #include "base/stats.h"
+#include "engine/core/trace.h"
 
 namespace qp {
 namespace {
@@ -35,7 +35,8 @@ GameServices::GameServices(const Deps& d) : m_loop(d.loop) {
       LogConfig(d, "analytics.jsonl", "app_analytics", "analytics_upload_url", "analytics_api_key"), d.http);
   m_attribution = std::make_unique<LogAttributionClient>(
       LogConfig(d, "attribution.jsonl", "attribution", "attribution_upload_url", nullptr), d.http);
-  m_social = std::make_unique<LogSocialClient>(LogConfig(d, "social.jsonl", "social", "social_upload_url", nullptr), d.http);
+  m_social =
+      std::make_unique<LogSocialClient>(LogConfig(d, "social.jsonl", "social", "social_upload_url", nullptr), d.http);
   FireBaseMan::SetClient(m_appAnalytics.get());
   Analytics::SetAttributionClient(m_attribution.get());
   FBMan::SetClient(m_social.get());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/log_clients.h"
 #include "engine/core/main_loop.h"
 #include "engine/services/clock.h"
 #include "engine/services/http.h"
@@ -14,7 +15,6 @@
 #include "engine/services/store.h"
 #include "fx/effect_proc.h"
 #include "fx/engine_effect_host.h"
-#include "base/log_clients.h"
 
 namespace qp {
 

@@ -3,12 +3,11 @@
 // reports `click` / `click_ignored`. The app registers the hooks the actions reach.
 #pragma once
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/script.h"
 #include "engine/core/main_loop.h"

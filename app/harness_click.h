@@ -2,10 +2,9 @@
 // shown and clickable, and taps it as a finger would, only when nothing covers its centre. The
 // app gives it to the harness's click action; the built-in player taps the screens with it.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace qp {
 

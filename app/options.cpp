@@ -29,7 +29,8 @@ bool ParseSkill(const std::string& v, Options& o) {
   for (int k = 0; k < 3; ++k) {
     const size_t comma = v.find(',', start);
     if ((comma == std::string::npos) != (k == 2)) return false;
-    if (!ParseDouble(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start), n[k])) return false;
+    if (!ParseDouble(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start), n[k]))
+      return false;
     start = comma + 1;
   }
   if (n[0] < 0 || n[0] > 5000 || n[1] < 0 || n[1] > 5000 || n[2] < 0 || n[2] > 1) return false;
@@ -55,7 +56,9 @@ bool ParseAdsSpec(const std::string& spec, std::string& error) {
       for (auto* s : states) okState |= item.substr(eq + 1) == s;
     }
     if (!okFormat || !okState) {
-      error = "--ads: '" + item + "' is not format=state (formats interstitial, rewarded, banner, mrec; states ready, none, fail, early, nodisplay)";
+      error = "--ads: '" + item +
+              "' is not format=state (formats interstitial, rewarded, banner, mrec; states ready, none, fail, early, "
+              "nodisplay)";
       return false;
     }
     if (comma == std::string::npos) break;
@@ -70,7 +73,12 @@ bool IsValidAdsSpec(const std::string& spec, std::string& error) { return ParseA
 
 bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string& error) {
   using Handler = std::function<bool(const std::string&)>;
-  auto str = [](std::string& field) { return Handler([&field](const std::string& v) { field = v; return true; }); };
+  auto str = [](std::string& field) {
+    return Handler([&field](const std::string& v) {
+      field = v;
+      return true;
+    });
+  };
   const std::map<std::string, Handler> valued = {
       {"--data-dir", str(o.dataDir)},
       {"--preset", str(o.presetFile)},
@@ -80,33 +88,80 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       {"--device-model", str(o.deviceModel)},
       {"--screenshot", str(o.screenshot)},
       {"--content", str(o.contentDir)},
-      {"--seconds", [&](const std::string& v) { o.secondsGiven = true; return ParseDouble(v, o.seconds) && o.seconds >= 0; }},
+      {"--seconds",
+       [&](const std::string& v) {
+         o.secondsGiven = true;
+         return ParseDouble(v, o.seconds) && o.seconds >= 0;
+       }},
       {"--ad-seconds", [&](const std::string& v) { return ParseDouble(v, o.adSeconds) && o.adSeconds >= 0; }},
       {"--slow-frames", [&](const std::string& v) { return ParseDouble(v, o.slowFrameMs) && o.slowFrameMs >= 0; }},
-      {"--frame-dt", [&](const std::string& v) { o.frameDtGiven = true; return ParseDouble(v, o.frameDt) && o.frameDt > 0 && o.frameDt <= 1; }},
-      {"--seed", [&](const std::string& v) { long long n; if (!ParseInt(v, 0, 0xFFFFFFFFll, n)) return false; o.seed = uint32_t(n); return true; }},
-      {"--dpi", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 10000, n)) return false; o.dpi = int(n); o.dpiGiven = true; return true; }},
-      {"--frames", [&](const std::string& v) { long long n; if (!ParseInt(v, 1, 100000000, n)) return false; o.frames = int(n); o.framesGiven = true; return true; }},
-      {"--now", [&](const std::string& v) { eng::DateTime dt; o.now = v; return eng::DateTime::ParseIso(v, dt); }},
+      {"--frame-dt",
+       [&](const std::string& v) {
+         o.frameDtGiven = true;
+         return ParseDouble(v, o.frameDt) && o.frameDt > 0 && o.frameDt <= 1;
+       }},
+      {"--seed",
+       [&](const std::string& v) {
+         long long n;
+         if (!ParseInt(v, 0, 0xFFFFFFFFll, n)) return false;
+         o.seed = uint32_t(n);
+         return true;
+       }},
+      {"--dpi",
+       [&](const std::string& v) {
+         long long n;
+         if (!ParseInt(v, 1, 10000, n)) return false;
+         o.dpi = int(n);
+         o.dpiGiven = true;
+         return true;
+       }},
+      {"--frames",
+       [&](const std::string& v) {
+         long long n;
+         if (!ParseInt(v, 1, 100000000, n)) return false;
+         o.frames = int(n);
+         o.framesGiven = true;
+         return true;
+       }},
+      {"--now",
+       [&](const std::string& v) {
+         eng::DateTime dt;
+         o.now = v;
+         return eng::DateTime::ParseIso(v, dt);
+       }},
       {"--skill", [&](const std::string& v) { return ParseSkill(v, o); }},
-      {"--lang", [&](const std::string& v) { o.lang = v; return !v.empty() && v.find(' ') == std::string::npos; }},
-      {"--network", [&](const std::string& v) { o.network = v == "on"; return v == "on" || v == "off"; }},
-      {"--cmp", [&](const std::string& v) {
+      {"--lang",
+       [&](const std::string& v) {
+         o.lang = v;
+         return !v.empty() && v.find(' ') == std::string::npos;
+       }},
+      {"--network",
+       [&](const std::string& v) {
+         o.network = v == "on";
+         return v == "on" || v == "off";
+       }},
+      {"--cmp",
+       [&](const std::string& v) {
          o.cmp = v;
          return v == "not-required" || v == "required" || v == "obtained" || v == "unknown" || v == "error";
        }},
-      {"--screen", [&](const std::string& v) {
+      {"--screen",
+       [&](const std::string& v) {
          const size_t x = v.find('x');
          long long w, h;
-         if (x == std::string::npos || !ParseInt(v.substr(0, x), 1, 20000, w) || !ParseInt(v.substr(x + 1), 1, 20000, h)) return false;
+         if (x == std::string::npos || !ParseInt(v.substr(0, x), 1, 20000, w) ||
+             !ParseInt(v.substr(x + 1), 1, 20000, h))
+           return false;
          o.screenWidth = int(w);
          o.screenHeight = int(h);
          o.screenGiven = true;
          return true;
        }},
   };
-  const std::map<std::string, bool*> flags = {
-      {"--headless", &o.headless}, {"--autoplay", &o.autoplay}, {"--stats", &o.stats}, {"--free-camera", &o.freeCamera}};
+  const std::map<std::string, bool*> flags = {{"--headless", &o.headless},
+                                              {"--autoplay", &o.autoplay},
+                                              {"--stats", &o.stats},
+                                              {"--free-camera", &o.freeCamera}};
 
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -115,7 +170,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
       continue;
     }
     if (a == "--ads") {
-      if (i + 1 >= args.size()) { error = "--ads needs a value"; return false; }
+      if (i + 1 >= args.size()) {
+        error = "--ads needs a value";
+        return false;
+      }
       o.ads = args[++i];
       if (!ParseAdsSpec(o.ads, error)) return false;
       continue;

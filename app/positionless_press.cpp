@@ -22,7 +22,7 @@ bool PositionlessPress::FindOpenPoint(eng::UISystem& ui, eng::Vec2& out) {
 
 void PositionlessPress::Route(eng::UISystem& ui, bool down) {
   if (down) {
-    if (m_down) return;  // a second key-down while held (key repeat) is the same press
+    if (m_down) return;                       // a second key-down while held (key repeat) is the same press
     if (!FindOpenPoint(ui, m_point)) return;  // covered: the screen on top takes it
     m_down = true;
     ui.PointerDown(m_point.x, m_point.y, kPointerId);

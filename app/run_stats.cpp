@@ -1,7 +1,6 @@
 #include "app/run_stats.h"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/trace.h"

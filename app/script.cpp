@@ -11,9 +11,15 @@ bool IsValidAdsSpec(const std::string& spec, std::string& error);  // options.cp
 namespace {
 
 bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
-  if (!j.is_object()) { why = "not a JSON object"; return false; }
+  if (!j.is_object()) {
+    why = "not a JSON object";
+    return false;
+  }
   auto at = j.find("at");
-  if (at == j.end() || !at->is_number() || at->get<double>() < 0) { why = "needs \"at\": a number of seconds >= 0"; return false; }
+  if (at == j.end() || !at->is_number() || at->get<double>() < 0) {
+    why = "needs \"at\": a number of seconds >= 0";
+    return false;
+  }
   a.at = at->get<double>();
   int actions = 0;
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -21,35 +27,54 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
     const auto& v = it.value();
     if (k == "at") continue;
     if (k == "arg") {
-      if (!v.is_number_integer() && !v.is_boolean()) { why = "\"arg\" must be an int or a bool"; return false; }
+      if (!v.is_number_integer() && !v.is_boolean()) {
+        why = "\"arg\" must be an int or a bool";
+        return false;
+      }
       a.arg = v;
       continue;
     }
     if (k == "x" || k == "y") continue;  // read with "touch"
     ++actions;
     if (k == "press" || k == "network" || k == "autoplay" || k == "quit" || k == "dump_ui") {
-      if (!v.is_boolean()) { why = "\"" + k + "\" must be true or false"; return false; }
+      if (!v.is_boolean()) {
+        why = "\"" + k + "\" must be true or false";
+        return false;
+      }
       a.flag = v.get<bool>();
-      a.kind = k == "press" ? ScriptAction::Kind::Press
-             : k == "network" ? ScriptAction::Kind::Network
-             : k == "autoplay" ? ScriptAction::Kind::Autoplay
-             : k == "dump_ui" ? ScriptAction::Kind::DumpUi : ScriptAction::Kind::Quit;
+      a.kind = k == "press"      ? ScriptAction::Kind::Press
+               : k == "network"  ? ScriptAction::Kind::Network
+               : k == "autoplay" ? ScriptAction::Kind::Autoplay
+               : k == "dump_ui"  ? ScriptAction::Kind::DumpUi
+                                 : ScriptAction::Kind::Quit;
     } else if (k == "touch") {
       if (!ParseTouch(j, a, why)) return false;
     } else if (k == "click") {
-      if (!v.is_string() || v.get<std::string>().find('.') == std::string::npos) { why = "\"click\" must be \"Class.handler\""; return false; }
+      if (!v.is_string() || v.get<std::string>().find('.') == std::string::npos) {
+        why = "\"click\" must be \"Class.handler\"";
+        return false;
+      }
       a.kind = ScriptAction::Kind::Click;
       a.text = v.get<std::string>();
     } else if (k == "ads") {
-      if (!v.is_string() || !IsValidAdsSpec(v.get<std::string>(), why)) { if (why.empty()) why = "\"ads\" must be a string"; return false; }
+      if (!v.is_string() || !IsValidAdsSpec(v.get<std::string>(), why)) {
+        if (why.empty()) why = "\"ads\" must be a string";
+        return false;
+      }
       a.kind = ScriptAction::Kind::Ads;
       a.text = v.get<std::string>();
     } else if (k == "screenshot") {
-      if (!v.is_string() || v.get<std::string>().empty()) { why = "\"screenshot\" must be a file name"; return false; }
+      if (!v.is_string() || v.get<std::string>().empty()) {
+        why = "\"screenshot\" must be a file name";
+        return false;
+      }
       a.kind = ScriptAction::Kind::Screenshot;
       a.text = v.get<std::string>();
     } else if (k == "clock") {
-      if (!v.is_number()) { why = "\"clock\" must be a number of seconds"; return false; }
+      if (!v.is_number()) {
+        why = "\"clock\" must be a number of seconds";
+        return false;
+      }
       a.kind = ScriptAction::Kind::Clock;
       a.seconds = v.get<double>();
     } else {
@@ -57,9 +82,18 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
       return false;
     }
   }
-  if (actions != 1) { why = "needs exactly one action besides \"at\""; return false; }
-  if (a.arg && a.kind != ScriptAction::Kind::Click) { why = "\"arg\" belongs to a click"; return false; }
-  if ((j.contains("x") || j.contains("y")) && a.kind != ScriptAction::Kind::Touch) { why = "\"x\" and \"y\" belong to a touch"; return false; }
+  if (actions != 1) {
+    why = "needs exactly one action besides \"at\"";
+    return false;
+  }
+  if (a.arg && a.kind != ScriptAction::Kind::Click) {
+    why = "\"arg\" belongs to a click";
+    return false;
+  }
+  if ((j.contains("x") || j.contains("y")) && a.kind != ScriptAction::Kind::Touch) {
+    why = "\"x\" and \"y\" belong to a touch";
+    return false;
+  }
   return true;
 }
 

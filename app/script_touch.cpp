@@ -6,12 +6,18 @@ namespace qp {
 // where it went down, so a lift never carries a point of its own.
 bool ParseTouch(const nlohmann::json& j, ScriptAction& a, std::string& why) {
   const auto& v = j.at("touch");
-  if (!v.is_boolean()) { why = "\"touch\" must be true or false"; return false; }
+  if (!v.is_boolean()) {
+    why = "\"touch\" must be true or false";
+    return false;
+  }
   a.kind = ScriptAction::Kind::Touch;
   a.flag = v.get<bool>();
   const auto x = j.find("x"), y = j.find("y");
   if (!a.flag) {
-    if (x != j.end() || y != j.end()) { why = "a lifted touch takes no \"x\" or \"y\""; return false; }
+    if (x != j.end() || y != j.end()) {
+      why = "a lifted touch takes no \"x\" or \"y\"";
+      return false;
+    }
     return true;
   }
   if (x == j.end() || y == j.end() || !x->is_number() || !y->is_number()) {

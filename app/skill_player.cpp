@@ -59,7 +59,8 @@ SkillPlayer::Path SkillPlayer::ReadPath(float delay, float within, float pastPla
   // A bouncing ball is where its rhythm puts it when the finger comes down.
   if (!ball->m_pressed && delay > 0) {
     const double t = eng::Time::GameTime() + delay - ball->m_jumpTime;
-    if (t >= 0) centre.y = ball->BounceBase().y + BallMover::kBounceHeight * std::abs(std::sin(BallMover::kBounceRate * t));
+    if (t >= 0)
+      centre.y = ball->BounceBase().y + BallMover::kBounceHeight * std::abs(std::sin(BallMover::kBounceRate * t));
   }
   const eng::Vec3 axis = core->GetTransform().Position();
   const float bottom = centre.y - kBallRadius;
@@ -245,7 +246,8 @@ void SkillPlayer::Update() {
   }
   // With a wall close behind the ring it breaks, the player taps: the release comes with the
   // press, a little before the wall, give or take the hand's spread.
-  m_tapSeconds = wallIn < lead + kTapMargin ? std::max(0.02f, wallIn - m_releaseMargin + 0.5f * spread * Normal()) : -1.0f;
+  m_tapSeconds =
+      wallIn < lead + kTapMargin ? std::max(0.02f, wallIn - m_releaseMargin + 0.5f * spread * Normal()) : -1.0f;
   Decide(true, now + ReactionTime());
 }
 

@@ -77,9 +77,9 @@ class SkillPlayer : public eng::Component {
   void ObserveSpin();
 
   std::mt19937 m_random{1};
-  bool m_holding = false;   // the finger is down
-  bool m_intent = false;    // what the player last decided
-  bool m_pending = false;   // a decision on its way to the finger
+  bool m_holding = false;  // the finger is down
+  bool m_intent = false;   // what the player last decided
+  bool m_pending = false;  // a decision on its way to the finger
   double m_pendingAt = 0;
   bool m_missedWall = false;  // the current drop is heading into a wall the player did not see
   bool m_fire = false;

@@ -166,7 +166,9 @@ Json LinesJson(const Drawn& d, const eng::TextLayout& layout, const std::string&
   const int pixelSize = static_cast<int>(std::lround(layout.size));
   const float bitmapScale =
       layout.size / static_cast<float>(std::min(std::max(pixelSize, 1), eng::GlyphAtlas::kMaxPixelSize));
-  auto toScreen = [&](float px, float py) { return eng::Apply(d.toScreen, Vec2(rect.min.x + px / ppu, rect.max.y - py / ppu)); };
+  auto toScreen = [&](float px, float py) {
+    return eng::Apply(d.toScreen, Vec2(rect.min.x + px / ppu, rect.max.y - py / ppu));
+  };
   Json lines = Json::array();
   for (const eng::TextLine& line : layout.lines) {
     Box ink;

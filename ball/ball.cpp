@@ -54,9 +54,7 @@ void Ball::SetColor(const eng::Color& c) {
 
 eng::Color Ball::GetColor() const { return m_skin ? m_skin->GetColor() : m_color; }
 
-eng::Vec3 Ball::LookPosition() const {
-  return m_skin ? m_skin->GetTransform().Position() : GetTransform().Position();
-}
+eng::Vec3 Ball::LookPosition() const { return m_skin ? m_skin->GetTransform().Position() : GetTransform().Position(); }
 
 void Ball::Reset() {
   m_killed = false;

@@ -26,9 +26,7 @@ void BallMover::Awake() {
 
 Ball* BallMover::GetBall() const { return GetObject()->GetComponent<Ball>(); }
 
-eng::Vec3 BallMover::BodyPosition() const {
-  return m_rigBody ? m_rigBody->Position() : GetTransform().Position();
-}
+eng::Vec3 BallMover::BodyPosition() const { return m_rigBody ? m_rigBody->Position() : GetTransform().Position(); }
 
 void BallMover::SetBodyVelocity(const eng::Vec3& v) {
   if (m_rigBody) m_rigBody->SetVelocity(v);
@@ -166,9 +164,7 @@ void BallMover::FallMode() {
   m_kill = true;
 }
 
-eng::Vec3 BallMover::Pos() const {
-  return glm::min(glm::min(BounceBase(), m_minPos), BodyPosition());
-}
+eng::Vec3 BallMover::Pos() const { return glm::min(glm::min(BounceBase(), m_minPos), BodyPosition()); }
 
 float BallMover::MoveTime() const {
   if (m_moveTimeStart < 0) return -1;

@@ -20,10 +20,10 @@ class BallSkin : public eng::Component {
   eng::Ref<eng::Object> m_glasses;    // optional accessory
   eng::Ref<eng::Object> m_trail;      // optional trail object
   bool m_hasCustomColor = false;
-  bool m_colorToGlasses = false;      // the level colour goes onto the accessory too
+  bool m_colorToGlasses = false;  // the level colour goes onto the accessory too
   bool m_justRotateY = false;
   eng::Color m_color;
-  eng::Ref<eng::Object> m_objParts;   // the broken copy while it exists
+  eng::Ref<eng::Object> m_objParts;  // the broken copy while it exists
   eng::Quat m_initRotation{1, 0, 0, 0};
 
   void Reset();

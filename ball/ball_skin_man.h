@@ -4,9 +4,9 @@
 #pragma once
 #include <vector>
 
+#include "base/single_instance.h"
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
-#include "base/single_instance.h"
 
 namespace eng {
 class Object;

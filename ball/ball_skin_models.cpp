@@ -5,6 +5,8 @@
 
 #include "ball/ball_meshes.h"
 #include "ball/ball_skin.h"
+#include "base/content_json.h"
+#include "base/hex_color.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
@@ -14,8 +16,6 @@
 #include "engine/render/trail_renderer.h"
 #include "engine/services/json_value.h"
 #include "fx/effect_proc.h"
-#include "base/content_json.h"
-#include "base/hex_color.h"
 
 namespace qp {
 
@@ -26,10 +26,11 @@ constexpr float kR = kBallRadius;
 const eng::Color kWhite = eng::Color::White();
 const eng::Color kInk{0.05f, 0.05f, 0.07f, 1};
 
-const char* const kPatterns[] = {"plain", "stripes", "segments", "dots", "checker", "spiral", "half", "eight", "cracks"};
+const char* const kPatterns[] = {"plain",  "stripes", "segments", "dots",  "checker",
+                                 "spiral", "half",    "eight",    "cracks"};
 const char* const kFaces[] = {"none", "smile", "surprised", "angry", "sleepy", "cyclops", "panda"};
-const char* const kAccessories[] = {"none",  "glasses", "sunglasses", "tophat",   "cap", "crown", "horns",
-                                    "halo",  "ears",    "antenna",    "partyhat", "saturn", "bow", "headphones"};
+const char* const kAccessories[] = {"none", "glasses", "sunglasses", "tophat",   "cap",    "crown", "horns",
+                                    "halo", "ears",    "antenna",    "partyhat", "saturn", "bow",   "headphones"};
 const char* const kSurfaces[] = {"lit", "metal", "glow"};
 
 template <size_t N>
@@ -66,7 +67,8 @@ BallSkinDesc SkinFromJson(const nlohmann::json& j, size_t index, std::vector<std
   }
   ReadJsonMember(j, "name", d.name, eng::JsonAsString, notes);
   d.color = ReadColor(j, "color", notes);
-  ReadChoice(j, "pattern", d.pattern, [](const std::string& v) { return Known(v, kPatterns); }, notes);
+  ReadChoice(
+      j, "pattern", d.pattern, [](const std::string& v) { return Known(v, kPatterns); }, notes);
   if (auto it = j.find("patternColors"); it != j.end()) {
     std::vector<eng::Color> colors;
     if (it->is_array())
@@ -80,11 +82,14 @@ BallSkinDesc SkinFromJson(const nlohmann::json& j, size_t index, std::vector<std
   }
   ReadJsonMember(j, "patternCount", d.patternCount, eng::JsonAsInt, notes);
   d.patternCount = std::clamp(d.patternCount, 1, 12);
-  ReadChoice(j, "face", d.face, [](const std::string& v) { return Known(v, kFaces); }, notes);
-  ReadChoice(j, "accessory", d.accessory, [](const std::string& v) { return Known(v, kAccessories); }, notes);
+  ReadChoice(
+      j, "face", d.face, [](const std::string& v) { return Known(v, kFaces); }, notes);
+  ReadChoice(
+      j, "accessory", d.accessory, [](const std::string& v) { return Known(v, kAccessories); }, notes);
   if (auto c = ReadColor(j, "accessoryColor", notes)) d.accessoryColor = *c;
   ReadJsonMember(j, "accessoryTinted", d.accessoryTinted, eng::JsonAsBool, notes);
-  ReadChoice(j, "surface", d.surface, [](const std::string& v) { return Known(v, kSurfaces); }, notes);
+  ReadChoice(
+      j, "surface", d.surface, [](const std::string& v) { return Known(v, kSurfaces); }, notes);
   ReadJsonMember(j, "trailTime", d.trailTime, eng::JsonAsFloat, notes);
   ReadJsonMember(j, "trailWidth", d.trailWidth, eng::JsonAsFloat, notes);
   d.trailTime = std::clamp(d.trailTime, 0.05f, 2.0f);
@@ -105,7 +110,7 @@ BallSkinDesc SkinFromJson(const nlohmann::json& j, size_t index, std::vector<std
 // --- painting the sphere ------------------------------------------------------------------
 
 float Latitude(const eng::Vec3& n) { return std::asin(std::clamp(n.y, -1.0f, 1.0f)) / kPi + 0.5f; }  // 0..1
-float Longitude(const eng::Vec3& n) { return (std::atan2(n.z, n.x) + kPi) / (2 * kPi); }           // 0..1
+float Longitude(const eng::Vec3& n) { return (std::atan2(n.z, n.x) + kPi) / (2 * kPi); }             // 0..1
 
 eng::Color PatternColor(const BallSkinDesc& d, const eng::Vec3& n) {
   const auto& pc = d.patternColors;
@@ -126,8 +131,8 @@ eng::Color PatternColor(const BallSkinDesc& d, const eng::Vec3& n) {
   if (d.pattern == "dots") {
     // The twelve corners of an icosahedron spread the dots evenly.
     const float g = (1 + std::sqrt(5.0f)) / 2;
-    const eng::Vec3 corners[] = {{-1, g, 0}, {1, g, 0}, {-1, -g, 0}, {1, -g, 0}, {0, -1, g}, {0, 1, g},
-                                 {0, -1, -g}, {0, 1, -g}, {g, 0, -1}, {g, 0, 1}, {-g, 0, -1}, {-g, 0, 1}};
+    const eng::Vec3 corners[] = {{-1, g, 0},  {1, g, 0},  {-1, -g, 0}, {1, -g, 0}, {0, -1, g},  {0, 1, g},
+                                 {0, -1, -g}, {0, 1, -g}, {g, 0, -1},  {g, 0, 1},  {-g, 0, -1}, {-g, 0, 1}};
     for (const eng::Vec3& c : corners)
       if (glm::dot(n, glm::normalize(c)) > 0.93f) return pick(1);
     return kWhite;
@@ -223,7 +228,8 @@ eng::MeshData FaceMesh(const std::string& face) {
       Bar(m, OnBall(20 * s, 14), eng::Vec3(0.05f, 0.01f, 0.02f), kInk, eng::Vec3(-14, 20 * s, 0));
     else
       Blob(m, OnBall(20 * s, 14), eye, kInk);
-    if (face == "angry") Bar(m, OnBall(20 * s, 30), eng::Vec3(0.06f, 0.012f, 0.02f), kInk, eng::Vec3(-30, 20 * s, -22 * s));
+    if (face == "angry")
+      Bar(m, OnBall(20 * s, 30), eng::Vec3(0.06f, 0.012f, 0.02f), kInk, eng::Vec3(-30, 20 * s, -22 * s));
   }
   if (face == "smile") {
     for (int i = 0; i <= 6; ++i) {
@@ -268,7 +274,8 @@ eng::MeshData AccessoryMesh(const std::string& a, const eng::Color& c) {
       Blob(m, at + eng::Vec3(0, 0.1f, 0), eng::Vec3(0.014f), eng::Color(0.9f, 0.1f, 0.2f, 1));
     }
   } else if (a == "horns") {
-    for (float s : {-1.0f, 1.0f}) AppendMesh(m, MakeCone(0.045f, 0.13f, 12), Placement({0.1f * s, 0.14f, 0.03f}, {0, 0, -28 * s}), c);
+    for (float s : {-1.0f, 1.0f})
+      AppendMesh(m, MakeCone(0.045f, 0.13f, 12), Placement({0.1f * s, 0.14f, 0.03f}, {0, 0, -28 * s}), c);
   } else if (a == "halo") {
     AppendMesh(m, MakeTorus(0.13f, 0.018f, 32, 8), Placement({0, 0.31f, 0}, {12, 0, 0}), c);
   } else if (a == "ears") {
@@ -300,7 +307,8 @@ eng::MeshData AccessoryMesh(const std::string& a, const eng::Color& c) {
 // --- the template ---------------------------------------------------------------------------
 
 eng::MaterialPtr CoreMaterial(const BallSkinDesc& d) {
-  auto mat = eng::Material::Create(d.surface == "glow" ? eng::ShaderKind::Unlit : eng::ShaderKind::Lit, "ball_" + d.name);
+  auto mat =
+      eng::Material::Create(d.surface == "glow" ? eng::ShaderKind::Unlit : eng::ShaderKind::Lit, "ball_" + d.name);
   mat->SetColor(d.color.value_or(kWhite));
   return mat;
 }

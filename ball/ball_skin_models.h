@@ -5,11 +5,10 @@
 // builds them once at start-up and lists them in BallSkinMan.
 #pragma once
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
 #include "engine/core/mesh_data.h"
@@ -28,12 +27,12 @@ struct BallSkinDesc {
   std::string pattern = "plain";    // plain stripes segments dots checker spiral half eight cracks
   std::vector<eng::Color> patternColors{eng::Color(0.25f, 0.25f, 0.3f, 1)};
   int patternCount = 3;
-  std::string face = "none";        // none smile surprised angry sleepy cyclops panda
-  std::string accessory = "none";   // none glasses sunglasses tophat cap crown horns halo ears
-                                    // antenna partyhat saturn bow headphones
+  std::string face = "none";       // none smile surprised angry sleepy cyclops panda
+  std::string accessory = "none";  // none glasses sunglasses tophat cap crown horns halo ears
+                                   // antenna partyhat saturn bow headphones
   eng::Color accessoryColor{0.1f, 0.1f, 0.12f, 1};
-  bool accessoryTinted = false;     // the level colour goes onto the accessory (colour-to-accessory)
-  std::string surface = "lit";      // lit metal glow
+  bool accessoryTinted = false;  // the level colour goes onto the accessory (colour-to-accessory)
+  std::string surface = "lit";   // lit metal glow
   float trailTime = 0.3f;
   float trailWidth = 0.3f;
   int shatterPieces = 8;            // 1, 2 or 8

@@ -1,15 +1,13 @@
 #include "base/analytics.h"
 
-#include "engine/core/log.h"
 #include "base/analytics_trace.h"
 #include "base/core_config.h"
 #include "base/game_analytics.h"
+#include "engine/core/log.h"
 
 namespace qp {
 
-void Analytics::SendEvent(const std::string& eventName) {
-  AnalyticsTrace::Emit("Analytics", eventName, Params());
-}
+void Analytics::SendEvent(const std::string& eventName) { AnalyticsTrace::Emit("Analytics", eventName, Params()); }
 
 void Analytics::SendEvent(const std::string& eventName, const Params& parameters) {
   AnalyticsTrace::Emit("Analytics", eventName, parameters);

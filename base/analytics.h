@@ -5,9 +5,9 @@
 #pragma once
 #include <string>
 
-#include "engine/core/component.h"
 #include "base/analytics_clients.h"
 #include "base/analytics_params.h"
+#include "engine/core/component.h"
 
 namespace qp {
 
@@ -17,7 +17,7 @@ class Analytics : public eng::Component {
   static void SendEvent(const std::string& eventName);
   // One to five (name, value) pairs.
   template <class... Args>
-    requires ParamPairs<Args...>
+  requires ParamPairs<Args...>
   static void SendEvent(const std::string& eventName, Args&&... pairs) {
     SendEvent(eventName, MakeParams(std::forward<Args>(pairs)...));
   }

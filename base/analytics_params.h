@@ -2,13 +2,12 @@
 // values keep their type (int, float, bool, string). Built by the facades from their arguments,
 // held back and delivered unchanged in order; the harness trace writes them as a JSON object.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace qp {
 

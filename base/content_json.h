@@ -1,11 +1,10 @@
 // Reading the tower's designer files (levels, themes, shapes): whole-file text and JSON parse
 // with errors caught here, at the edge. Callers fall back to their built-in data on nothing.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace qp {
 

@@ -23,9 +23,13 @@ void Take(const eng::Settings& settings, const char* key, std::string& field, bo
 
 }  // namespace
 
-bool CoreConfig::IsAppIdForm(const std::string& v) { return AllOf(v, 10, [](int c) { return std::isdigit(c); }); }
+bool CoreConfig::IsAppIdForm(const std::string& v) {
+  return AllOf(v, 10, [](int c) { return std::isdigit(c); });
+}
 bool CoreConfig::IsFlurryKeyForm(const std::string& v) { return AllOf(v, 20, IsUpperOrDigit); }
-bool CoreConfig::IsAppsFlyerKeyForm(const std::string& v) { return AllOf(v, 22, [](int c) { return std::isalnum(c); }); }
+bool CoreConfig::IsAppsFlyerKeyForm(const std::string& v) {
+  return AllOf(v, 22, [](int c) { return std::isalnum(c); });
+}
 
 void CoreConfig::Load(const eng::Settings& settings) {
   Take(settings, kBundleIOSKey, BundleIOS, nullptr);

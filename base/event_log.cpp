@@ -11,8 +11,8 @@ namespace qp {
 
 EventLog::EventLog(Config config, eng::Http* http) : m_config(std::move(config)), m_http(http) {
   if (!m_config.uploadUrl.empty() && !eng::Http::IsHttpUrl(m_config.uploadUrl)) {
-    eng::LogWarning("analytics", "collector address is not http(s), uploads are off: " +
-                                     eng::Http::Redacted(m_config.uploadUrl));
+    eng::LogWarning("analytics",
+                    "collector address is not http(s), uploads are off: " + eng::Http::Redacted(m_config.uploadUrl));
     m_config.uploadUrl.clear();
   }
 }

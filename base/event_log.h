@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/core/main_loop.h"
 
@@ -23,16 +22,16 @@ namespace qp {
 class EventLog : public eng::System {
  public:
   struct Config {
-    std::string path;       // the JSON Lines file
-    std::string clientName; // written into each upload
-    std::string uploadUrl;  // empty: no uploads
-    std::string apiKey;     // sent in the upload body, never logged
-    size_t batchSize = 20;           // an upload starts once this many lines wait...
-    double maxWaitSeconds = 10;      // ...or the oldest has waited this long
-    double retrySeconds = 15;        // first pause after a failure, doubled up to maxRetrySeconds
+    std::string path;            // the JSON Lines file
+    std::string clientName;      // written into each upload
+    std::string uploadUrl;       // empty: no uploads
+    std::string apiKey;          // sent in the upload body, never logged
+    size_t batchSize = 20;       // an upload starts once this many lines wait...
+    double maxWaitSeconds = 10;  // ...or the oldest has waited this long
+    double retrySeconds = 15;    // first pause after a failure, doubled up to maxRetrySeconds
     double maxRetrySeconds = 300;
     double timeoutSeconds = 10;
-    size_t maxPending = 10000;       // beyond this the oldest waiting lines are dropped (the file keeps them)
+    size_t maxPending = 10000;  // beyond this the oldest waiting lines are dropped (the file keeps them)
   };
 
   EventLog(Config config, eng::Http* http);
@@ -67,7 +66,7 @@ class EventLog : public eng::System {
   uint64_t m_uploaded = 0;
   std::deque<std::string> m_pending;  // lines not yet accepted by the collector
   double m_oldestSince = -1;
-  size_t m_inFlight = 0;              // lines in the upload under way
+  size_t m_inFlight = 0;  // lines in the upload under way
   double m_nextTry = 0;
   double m_retryPause = 0;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

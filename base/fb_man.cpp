@@ -1,7 +1,7 @@
 #include "base/fb_man.h"
 
-#include "engine/core/log.h"
 #include "base/analytics_trace.h"
+#include "engine/core/log.h"
 
 namespace qp {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/analytics_trace.h"
 #include "engine/core/log.h"
 #include "engine/core/main_queue.h"
-#include "base/analytics_trace.h"
 
 namespace qp {
 namespace {
@@ -57,8 +57,8 @@ void FireBaseMan::OnDependencies(int generation, AppAnalyticsClient::DependencyS
   if (generation != s_generation.load()) return;
   if (status != AppAnalyticsClient::DependencyStatus::Available) {
     // This may run on a worker thread: the log line goes through the main loop.
-    const std::string line = std::string("could not resolve the app-analytics dependencies: ") +
-                             AppAnalyticsClient::StatusName(status);
+    const std::string line =
+        std::string("could not resolve the app-analytics dependencies: ") + AppAnalyticsClient::StatusName(status);
     eng::MainQueue::Post([line] { eng::LogError("analytics", line); });
     return;
   }

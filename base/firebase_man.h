@@ -30,8 +30,8 @@ class FireBaseMan {
   static void Init();
   static void SendEvent(const std::string& name, const Params& parameters);
   // Ad revenue as the standard purchase event; dropped (not held back) before the service is ready.
-  static void SendEventPurchase(const std::string& adUnit, const std::string& networkName,
-                                const std::string& country, double price, const std::string& currency);
+  static void SendEventPurchase(const std::string& adUnit, const std::string& networkName, const std::string& country,
+                                double price, const std::string& currency);
   static void Login() {}
   static void Logout() {}
 

@@ -1,9 +1,9 @@
 #include "base/stats.h"
 
+#include "base/analytics.h"
 #include "engine/core/log.h"
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
-#include "base/analytics.h"
 
 namespace qp {
 namespace {

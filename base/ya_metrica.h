@@ -4,8 +4,8 @@
 #pragma once
 #include <string>
 
-#include "engine/core/component.h"
 #include "base/analytics_params.h"
+#include "engine/core/component.h"
 
 namespace qp {
 
@@ -15,7 +15,7 @@ class YaMetrica : public eng::Component {
   static void SendEvent(const std::string& eventName) { SendEvent(eventName, Params()); }
   // One to five (name, value) pairs.
   template <class... Args>
-    requires ParamPairs<Args...>
+  requires ParamPairs<Args...>
   static void SendEvent(const std::string& eventName, Args&&... pairs) {
     SendEvent(eventName, MakeParams(std::forward<Args>(pairs)...));
   }

@@ -13,6 +13,7 @@
 
 #include "ball/ball_skin.h"
 #include "ball/ball_skin_man.h"
+#include "base/stats.h"
 #include "bonus/bonus_links.h"
 #include "bonus/bonus_stage.h"
 #include "bonus/cupp.h"
@@ -29,7 +30,6 @@
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
 #include "fx/effect_proc.h"
-#include "base/stats.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ void BM_BonusStage(benchmark::State& state) {
   // The store on a memory file system: its commits (fsync) would otherwise put the disk's
   // latency into the frames, and the figure is the stage's simulation.
   const std::filesystem::path shm = "/dev/shm";
-  const std::string dir = (std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) / "qp-bench-bonus";
+  const std::string dir =
+      (std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path()) / "qp-bench-bonus";
   double worst = 0, total = 0;
   int64_t frames = 0;
   for (auto _ : state) {

@@ -2,6 +2,8 @@
 // after-update phase does. Parallel: every effect has `next` set, so all 10,000 step each
 // frame. Sequential: only the head of each queue steps. Churn: short effects end and are
 // queued again, so removal and same-frame starts are part of the cost.
+#include "fx/effects.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
-#include "fx/effects.h"
 
 namespace {
 
@@ -18,10 +19,18 @@ constexpr int kPerObject = 10;
 
 void Queue(qp::EffectProc* proc, int k, float time, bool next) {
   switch (k % 4) {
-    case 0: proc->AddEffect(std::make_unique<qp::FxMove>(eng::Vec3(0, 1, 0), time, next)); break;
-    case 1: proc->AddEffect(std::make_unique<qp::FxScale>(1.0f, 1.3f, time, next)); break;
-    case 2: proc->AddEffect(std::make_unique<qp::FxRotateY>(0.0f, 90.0f, time, next)); break;
-    default: proc->AddEffect(std::make_unique<qp::FxMoveTo>(eng::Vec3(1, 2, 3), true, time, next)); break;
+    case 0:
+      proc->AddEffect(std::make_unique<qp::FxMove>(eng::Vec3(0, 1, 0), time, next));
+      break;
+    case 1:
+      proc->AddEffect(std::make_unique<qp::FxScale>(1.0f, 1.3f, time, next));
+      break;
+    case 2:
+      proc->AddEffect(std::make_unique<qp::FxRotateY>(0.0f, 90.0f, time, next));
+      break;
+    default:
+      proc->AddEffect(std::make_unique<qp::FxMoveTo>(eng::Vec3(1, 2, 3), true, time, next));
+      break;
   }
 }
 

@@ -12,12 +12,12 @@
 // Without a display the benchmark reports an error and skips (headless runs stay green).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,6 +28,7 @@
 #include "app/assembly/screens_assembly.h"
 #include "app/assembly/tower_assembly.h"
 #include "app/assembly/ui_widgets.h"
+#include "base/stats.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
@@ -48,7 +49,6 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
-#include "base/stats.h"
 #include "tower/road_builder.h"
 #include "tower/shape_man.h"
 #include "tower/skin_man.h"
@@ -241,8 +241,8 @@ class BareLoop {
  public:
   // Reads what the scene shows now (after the engine drew it once, so textures are on the GPU)
   // plus the HUD triangles the UI submitted for this frame.
-  void Capture(eng::RenderSystem& render, eng::Object* spinning, float angle, const std::vector<eng::OverlayVertex>& hud,
-               const std::vector<eng::OverlayBatch>& hudBatches) {
+  void Capture(eng::RenderSystem& render, eng::Object* spinning, float angle,
+               const std::vector<eng::OverlayVertex>& hud, const std::vector<eng::OverlayBatch>& hudBatches) {
     m_width = render.DrawableWidth();
     m_height = render.DrawableHeight();
     for (int k = 0; k < int(eng::ShaderKind::Count); ++k) {
@@ -373,19 +373,25 @@ class BareLoop {
       bool spins = false;
       for (const eng::Object* o = r->GetObject(); o && !spins; o = o->Parent()) spins = o == spinning;
       const eng::Color c = r->HasColorOverride() ? r->ColorOverride() : mat->GetColor();
-      const Item item{mat.get(), mesh.get(), spins ? toSpin * model : model, c.ToVec4(),
-                      glm::dot(center - m_frame.cameraPos, viewDir), spins};
+      const Item item{mat.get(),
+                      mesh.get(),
+                      spins ? toSpin * model : model,
+                      c.ToVec4(),
+                      glm::dot(center - m_frame.cameraPos, viewDir),
+                      spins};
       (mat->IsTransparent() ? transparent : opaque).push_back(item);
     }
     m_objects = opaque.size() + transparent.size();
     std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
-      if (a.material->RenderQueue() != b.material->RenderQueue()) return a.material->RenderQueue() < b.material->RenderQueue();
+      if (a.material->RenderQueue() != b.material->RenderQueue())
+        return a.material->RenderQueue() < b.material->RenderQueue();
       if (a.material != b.material) return a.material < b.material;
       if (a.mesh != b.mesh) return a.mesh < b.mesh;
       return a.depth < b.depth;
     });
     std::stable_sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) {
-      if (a.material->RenderQueue() != b.material->RenderQueue()) return a.material->RenderQueue() < b.material->RenderQueue();
+      if (a.material->RenderQueue() != b.material->RenderQueue())
+        return a.material->RenderQueue() < b.material->RenderQueue();
       return a.depth > b.depth;
     });
     for (const std::vector<Item>* list : {&opaque, &transparent})
@@ -394,8 +400,13 @@ class BareLoop {
                            m_itemKeys.back().second == it.mesh && m_batches.back().spins == it.spins;
         if (!joins) {
           const eng::DrawParams& p = it.material->Params();
-          m_batches.push_back({MeshIndex(it.mesh), p.shader, p, p.texture ? GLuint(p.texture->GpuHandle()) : m_white,
-                               {}, {}, it.spins});
+          m_batches.push_back({MeshIndex(it.mesh),
+                               p.shader,
+                               p,
+                               p.texture ? GLuint(p.texture->GpuHandle()) : m_white,
+                               {},
+                               {},
+                               it.spins});
           m_itemKeys.push_back({it.material, it.mesh});
         }
         m_batches.back().local.push_back(it.model);
@@ -425,7 +436,8 @@ class BareLoop {
       std::vector<Vertex> verts(d.positions.size());
       for (size_t i = 0; i < verts.size(); ++i)
         verts[i] = {d.positions[i], i < d.normals.size() ? d.normals[i] : eng::Vec3(0, 1, 0),
-                    i < d.uvs.size() ? d.uvs[i] : eng::Vec2(0), i < d.colors.size() ? d.colors[i].ToVec4() : eng::Vec4(1)};
+                    i < d.uvs.size() ? d.uvs[i] : eng::Vec2(0),
+                    i < d.colors.size() ? d.colors[i].ToVec4() : eng::Vec4(1)};
       Gpu g;
       glGenVertexArrays(1, &g.vao);
       glGenBuffers(1, &g.vbo);
@@ -485,11 +497,13 @@ class BareLoop {
     glBindBuffer(GL_ARRAY_BUFFER, m_hudVbo);
     const GLsizei s = sizeof(eng::DynamicVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offsetof(eng::DynamicVertex, pos)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, s,
+                          reinterpret_cast<const void*>(offsetof(eng::DynamicVertex, pos)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offsetof(eng::DynamicVertex, uv)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, s, reinterpret_cast<const void*>(offsetof(eng::DynamicVertex, color)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, s,
+                          reinterpret_cast<const void*>(offsetof(eng::DynamicVertex, color)));
     glBindVertexArray(0);
   }
 
@@ -500,9 +514,9 @@ class BareLoop {
   };
   static Uniforms Locate(GLuint p) {
     const auto l = [p](const char* n) { return glGetUniformLocation(p, n); };
-    return {l("u_viewProj"),   l("u_toLight"), l("u_lightColor"), l("u_ambient"), l("u_cameraPos"), l("u_rim"),
-            l("u_targetSize"), l("u_pixelSpace"), l("u_color"),    l("u_softDot"), l("u_tex"),       l("u_color0"),
-            l("u_color1"),     l("u_ratioWH"),  l("u_offset"),     l("u_opacity"), l("u_specular")};
+    return {l("u_viewProj"),   l("u_toLight"),    l("u_lightColor"), l("u_ambient"), l("u_cameraPos"), l("u_rim"),
+            l("u_targetSize"), l("u_pixelSpace"), l("u_color"),      l("u_softDot"), l("u_tex"),       l("u_color0"),
+            l("u_color1"),     l("u_ratioWH"),    l("u_offset"),     l("u_opacity"), l("u_specular")};
   }
 
   void FrameUniforms(const Uniforms& u, bool pixelSpace) {
@@ -604,7 +618,8 @@ class BareLoop {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(m_hudVao);
     glBindBuffer(GL_ARRAY_BUFFER, m_hudVbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_hudVertices.size() * sizeof(eng::DynamicVertex)), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_hudVertices.size() * sizeof(eng::DynamicVertex)), nullptr,
+                 GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(m_hudVertices.size() * sizeof(eng::DynamicVertex)),
                     m_hudVertices.data());
     eng::BlendMode blend = eng::BlendMode::Opaque;
@@ -735,6 +750,10 @@ void BM_EngineVsBareGl(benchmark::State& state) {
   state.counters["drawable_w"] = scene.Renderer().DrawableWidth();
   state.counters["drawable_h"] = scene.Renderer().DrawableHeight();
 }
-BENCHMARK(BM_EngineVsBareGl)->Unit(benchmark::kMillisecond)->Iterations(100)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_EngineVsBareGl)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

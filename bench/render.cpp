@@ -115,7 +115,8 @@ void BM_RenderBonusFrame(benchmark::State& state) {
   eng::RenderSystem& renderer = rig.renderer;
 
   eng::MeshPtr bricks[8];
-  for (int k = 0; k < 8; ++k) bricks[k] = eng::Mesh::Create(eng::MakeAnnularSector(0.6f, 1.6f, 0.4f, 45.0f * float(k) + 2, 41, 6));
+  for (int k = 0; k < 8; ++k)
+    bricks[k] = eng::Mesh::Create(eng::MakeAnnularSector(0.6f, 1.6f, 0.4f, 45.0f * float(k) + 2, 41, 6));
   auto atlas = eng::Texture::Create(64, 64);
   auto textMaterial = eng::Material::Create(eng::ShaderKind::Text, "text3d");
   textMaterial->SetTexture("_MainTex", atlas);

@@ -1,5 +1,7 @@
 // Progress store through Stats on a real SQLite file: property reads, committed writes, stored
 // dates and timers, the day count and temporary variables.
+#include "base/stats.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include "engine/services/clock.h"
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
-#include "base/stats.h"
 
 namespace {
 
@@ -74,8 +75,7 @@ BENCHMARK(BM_DaysFromStart);
 void BM_TempVarInt(benchmark::State& state) {
   Fixture f;
   qp::Stats::Instance().SetTempVar("last_show_interstitial_time", 42);
-  for (auto _ : state)
-    benchmark::DoNotOptimize(qp::Stats::Instance().GetTempVarInt("last_show_interstitial_time", 0));
+  for (auto _ : state) benchmark::DoNotOptimize(qp::Stats::Instance().GetTempVarInt("last_show_interstitial_time", 0));
 }
 BENCHMARK(BM_TempVarInt);
 

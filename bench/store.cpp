@@ -1,14 +1,13 @@
 // Cost of the progress store's operations: a committed small int write (WAL, synchronous=FULL)
 // and a read of an existing key. Writes happen at game events, so the write figure is what a
 // level end or a coin award pays.
+#include "engine/services/store.h"
+
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
-
-#include <benchmark/benchmark.h>
-
-#include "engine/services/store.h"
 
 namespace {
 

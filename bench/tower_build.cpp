@@ -13,8 +13,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "fx/effect_proc.h"
-#include "tower/road_builder.h"
 #include "tower/ring_template.h"
+#include "tower/road_builder.h"
 #include "tower/shape_man.h"
 
 namespace {

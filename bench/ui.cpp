@@ -60,8 +60,8 @@ size_t LayoutScreen(eng::TextShaper& shaper) {
   for (const Item& it : Screen()) {
     eng::TextStyle style;
     style.size = it.size;
-    const eng::TextLayout l = it.autoSize ? shaper.LayoutFit(it.text, style, it.box, 20, it.size)
-                                          : shaper.Layout(it.text, style, it.box);
+    const eng::TextLayout l =
+        it.autoSize ? shaper.LayoutFit(it.text, style, it.box, 20, it.size) : shaper.Layout(it.text, style, it.box);
     glyphs += l.glyphs.size();
   }
   return glyphs;

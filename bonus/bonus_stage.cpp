@@ -210,9 +210,9 @@ Object* RingTemplate(eng::Scene& scene, Object* brickDebris) {
   const float sweep = 360.0f / float(L::kBricksPerRing);
   auto material = Lit(Color::White());
   for (int k = 0; k < L::kBricksPerRing; ++k) {
-    MeshData mesh = eng::MakeAnnularSector(L::kBrickInner, L::kBrickOuter, L::kBrickHeight,
-                                           sweep * float(k) + L::kBrickGapDegrees * 0.5f,
-                                           sweep - L::kBrickGapDegrees, 6);
+    MeshData mesh =
+        eng::MakeAnnularSector(L::kBrickInner, L::kBrickOuter, L::kBrickHeight,
+                               sweep * float(k) + L::kBrickGapDegrees * 0.5f, sweep - L::kBrickGapDegrees, 6);
     const Vec3 mid = CentreMesh(mesh);
     Object* brick = scene.CreateObject("Brick" + std::to_string(k), ring);
     brick->GetTransform().SetLocalPosition(mid);

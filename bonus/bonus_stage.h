@@ -28,7 +28,7 @@ struct BonusLayout {
   static constexpr float kCupY = -4.2f;
   static constexpr float kCupRadius = 0.85f;
   static constexpr float kCupHeight = 1.3f;
-  static constexpr float kBallPointY = 0.35f;  // in the cup
+  static constexpr float kBallPointY = 0.35f;     // in the cup
   static constexpr float kBallPointScale = 8.0f;  // held balls are 1/8 of it: their own size
   // The stack's shown place: under the cup's pouring point (x 0, z 3 and 1 up of the cup).
   static constexpr float kStackY = -6.3f;
@@ -45,8 +45,8 @@ struct BonusLayout {
 };
 
 struct BonusStageDesc {
-  eng::Object* parent = nullptr;         // the tower root (the frame the builder places the funnel in)
-  std::vector<Skin> stackThemes;         // the stack's colour themes (their ring gradients)
+  eng::Object* parent = nullptr;  // the tower root (the frame the builder places the funnel in)
+  std::vector<Skin> stackThemes;  // the stack's colour themes (their ring gradients)
   eng::Color cupColor{0.95f, 0.95f, 1.0f, 1.0f};
   eng::Color funnelColor{0.85f, 0.9f, 1.0f, 1.0f};
   eng::Color finishColor{1.0f, 0.82f, 0.25f, 1.0f};

@@ -22,8 +22,10 @@ void BrickWall::Build(int columns, int rows) {
   if (!pref) return;
   for (int i = 0; i < columns; ++i)
     for (int j = 0; j < rows; ++j)
-      GetScene()->Instantiate(pref, GetObject())->GetTransform().SetLocalPosition(
-          eng::Vec3(kSpacing * float(i), kSpacing * float(j), 0));
+      GetScene()
+          ->Instantiate(pref, GetObject())
+          ->GetTransform()
+          .SetLocalPosition(eng::Vec3(kSpacing * float(i), kSpacing * float(j), 0));
 }
 
 }  // namespace qp

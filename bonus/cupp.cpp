@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ball/ball_skin_man.h"
+#include "base/stats.h"
 #include "bonus/bonus_links.h"
 #include "bonus/digg_ball.h"
 #include "bonus/digg_brick.h"
@@ -22,7 +23,6 @@
 #include "fx/effects.h"
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
-#include "base/stats.h"
 
 namespace qp {
 namespace {

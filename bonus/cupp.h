@@ -29,8 +29,8 @@ class Cupp : public eng::Component {
   static constexpr int kCapacity = 10;
   static constexpr float kDropRadius = 0.055f;
   static constexpr float kTiltRadians = -2.4434609f;  // -140 degrees about x
-  static constexpr float kSettleLastBall = 0.5f;   // after the last expected ball
-  static constexpr float kSettleWaiting = 5.0f;    // after a ball while more are expected
+  static constexpr float kSettleLastBall = 0.5f;      // after the last expected ball
+  static constexpr float kSettleWaiting = 5.0f;       // after a ball while more are expected
 
   static Cupp* Instance() { return _instance; }
   static void SetInstance(Cupp* c) { _instance = c; }

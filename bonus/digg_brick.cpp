@@ -42,7 +42,8 @@ bool DiggBrick::CheckTouchBall(const eng::Object* ball) {
 
 bool DiggBrick::IsUsedUp(const eng::Object* ball) {
   std::erase_if(s_usedUp, [](const eng::Ref<eng::Object>& r) { return !r; });
-  return std::any_of(s_usedUp.begin(), s_usedUp.end(), [ball](const eng::Ref<eng::Object>& r) { return r.Get() == ball; });
+  return std::any_of(s_usedUp.begin(), s_usedUp.end(),
+                     [ball](const eng::Ref<eng::Object>& r) { return r.Get() == ball; });
 }
 
 void DiggBrick::OnCollisionEnter(const eng::Contact& contact) {

@@ -18,7 +18,7 @@ namespace qp {
 class DiggBrick : public eng::Component {
   ENG_COMPONENT(DiggBrick)
  public:
-  eng::Ref<eng::TextMesh3D> m_text;     // the counter label (may be absent)
+  eng::Ref<eng::TextMesh3D> m_text;       // the counter label (may be absent)
   eng::Ref<eng::Object> m_prefKillParts;  // debris where the brick breaks
   int m_counter = 1;
   static constexpr float kDebrisSeconds = 1.5f;  // the debris puff removes itself

@@ -1,5 +1,6 @@
 #include "bonus/digg_finish.h"
 
+#include "base/stats.h"
 #include "bonus/bonus_links.h"
 #include "bonus/stack_digg.h"
 #include "engine/core/object.h"
@@ -7,7 +8,6 @@
 #include "engine/render/particle_system.h"
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
-#include "base/stats.h"
 #include "tower/finish_plate.h"
 
 namespace qp {

@@ -11,8 +11,8 @@ namespace qp {
 class DiggRing : public eng::Component {
   ENG_COMPONENT(DiggRing)
  public:
-  int m_fullSize = 0;               // bricks the ring started with
-  eng::Ref<DiggRing> m_topRing;     // the ring directly above; none for the top ring
+  int m_fullSize = 0;            // bricks the ring started with
+  eng::Ref<DiggRing> m_topRing;  // the ring directly above; none for the top ring
 
   // Bricks still shown.
   int CheckRing() const;

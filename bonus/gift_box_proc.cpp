@@ -5,6 +5,7 @@
 
 #include "ball/ball.h"
 #include "ball/ball_skin_man.h"
+#include "base/stats.h"
 #include "bonus/bonus_links.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
@@ -13,7 +14,6 @@
 #include "fx/effects.h"
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
-#include "base/stats.h"
 
 namespace qp {
 namespace {
@@ -120,4 +120,3 @@ void GiftBoxProc::onDelay2() {
 }
 
 }  // namespace qp
-

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "base/stats.h"
 #include "bonus/cupp.h"
 #include "bonus/digg_finish.h"
 #include "bonus/digg_ring.h"
 #include "bonus/gift_box_proc.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "base/stats.h"
 #include "tower/rotate_spin.h"
 
 namespace qp {

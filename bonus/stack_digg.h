@@ -26,8 +26,8 @@ class StackDigg : public eng::Component {
 
   static StackDigg* Instance() { return _instance; }
 
-  float m_step = 0.55f;   // world units between rings
-  float m_rotate = 15;    // degrees of twist per ring
+  float m_step = 0.55f;                // world units between rings
+  float m_rotate = 15;                 // degrees of twist per ring
   eng::Ref<eng::Object> m_prefRing;    // carries a DiggRing; its children are bricks
   eng::Ref<eng::Object> m_prefFinish;  // carries a DiggFinish
   eng::Ref<eng::Object> m_prefGift;    // carries a GiftBoxProc

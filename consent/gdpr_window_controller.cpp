@@ -73,7 +73,8 @@ void GDPRWindowController::ApplyFonts(const UserConsentLanguage& language) {
   if (language.IsHindi()) {
     // The shaper lays Devanagari out itself, so the description (with the company's Latin
     // name in it) stays one text in the Hindi font.
-    for (auto* w : {&m_txtHeader, &m_txtDescription, &m_txtTerms, &m_txtPrivacy, &m_txtAccept}) SetFont(*w, m_hindiFont);
+    for (auto* w : {&m_txtHeader, &m_txtDescription, &m_txtTerms, &m_txtPrivacy, &m_txtAccept})
+      SetFont(*w, m_hindiFont);
     return;
   }
   if (language.IsThai()) {
@@ -85,7 +86,8 @@ void GDPRWindowController::ApplyFonts(const UserConsentLanguage& language) {
       if (*w) (*w)->SetFontSize(kThaiLinkFontSize);
     return;
   }
-  for (auto* w : {&m_txtHeader, &m_txtDescription, &m_txtTerms, &m_txtPrivacy, &m_txtAccept}) SetFont(*w, m_defaultFont);
+  for (auto* w : {&m_txtHeader, &m_txtDescription, &m_txtTerms, &m_txtPrivacy, &m_txtAccept})
+    SetFont(*w, m_defaultFont);
   // Right-to-left paragraphs read from the right edge; the shaper orders the letters.
   if (language.IsRightToLeft() && m_txtDescription) {
     m_txtDescription->SetDirection(eng::TextDirection::RightToLeft);

@@ -36,13 +36,19 @@ void InGameConsentForm::RequestConsentInfoUpdate(bool /*underAgeOfConsent*/, Don
     case Answer::Error:
       Later(std::move(done), ConsentFormError{kErrorCode, kErrorMessage});
       return;
-    case Answer::NotRequired: SetStatus(ConsentStatus::NotRequired); break;
+    case Answer::NotRequired:
+      SetStatus(ConsentStatus::NotRequired);
+      break;
     // A choice the player already made stays valid while consent is required.
     case Answer::Required:
       if (m_status != ConsentStatus::Obtained) SetStatus(ConsentStatus::Required);
       break;
-    case Answer::Obtained: SetStatus(ConsentStatus::Obtained); break;
-    case Answer::Unknown: SetStatus(ConsentStatus::Unknown); break;
+    case Answer::Obtained:
+      SetStatus(ConsentStatus::Obtained);
+      break;
+    case Answer::Unknown:
+      SetStatus(ConsentStatus::Unknown);
+      break;
   }
   Later(std::move(done), std::nullopt);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -29,7 +28,8 @@ bool UserConsentLanguage::IsHebrew() const {
 std::string UserConsentLanguage::DescriptionFor(const std::string& companyName) const {
   std::string text = GDPRDescription;
   const std::string placeholder = PlaceholderCompany;
-  for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + companyName.size()))
+  for (size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + companyName.size()))
     text.replace(at, placeholder.size(), companyName);
   return text;
 }
@@ -96,15 +96,20 @@ bool ReadUserConsentLocalization(const std::string& text, UserConsentLocalizatio
     lang.GDPRPrivacyButton = text("GDPRPrivacyButton");
     out.localizations.push_back(std::move(lang));
   }
-  if (skipped) eng::LogWarning("consent", "consent localization: " + std::to_string(skipped) + " entries without a languageIso skipped");
+  if (skipped)
+    eng::LogWarning("consent",
+                    "consent localization: " + std::to_string(skipped) + " entries without a languageIso skipped");
   return true;
 }
 
 std::string ConsentLocaleIso(const std::string& language, const std::string& country) {
   std::string lang = Lower(language);
-  if (lang == "he") lang = "iw";
-  else if (lang == "id") lang = "in";
-  else if (lang == "no") lang = "nb";
+  if (lang == "he")
+    lang = "iw";
+  else if (lang == "id")
+    lang = "in";
+  else if (lang == "no")
+    lang = "nb";
   if (lang.empty()) return "";
   return country.empty() ? lang : lang + "-" + Lower(country);
 }

@@ -3,11 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/stats.h"
 #include "consent/gdpr_window_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/trace.h"
-#include "base/stats.h"
 
 namespace qp {
 namespace {
@@ -90,8 +90,8 @@ UserConsentManager::UserConsentManager(Setup setup) : m_setup(std::move(setup)) 
   const char* answered = _noAnsweredBefore ? "False" : "True";
   const auto& v = ManagerVersion;
   if (release)
-    Info(std::to_string(v.major) + "." + std::to_string(v.minor) + " version initialized!\nGDPR answer was received: " +
-         answered + ".");
+    Info(std::to_string(v.major) + "." + std::to_string(v.minor) +
+         " version initialized!\nGDPR answer was received: " + answered + ".");
   else
     Info(std::to_string(v.major) + "." + std::to_string(v.minor) + "rc" + std::to_string(v.build) +
          " version initialized!\nGDPR answer was received: " + answered + ".");
@@ -155,7 +155,9 @@ void UserConsentManager::LogCmpError(const ConsentFormError& error) const {
                             ". Message: " + error.message);
 }
 
-void UserConsentManager::HandleGdpr(std::function<void()> onConfirmed) { StartTask(HandleGdprTask(std::move(onConfirmed))); }
+void UserConsentManager::HandleGdpr(std::function<void()> onConfirmed) {
+  StartTask(HandleGdprTask(std::move(onConfirmed)));
+}
 
 eng::Task UserConsentManager::HandleGdprTask(std::function<void()> onConfirmed) {
   _hasUserConsent = Stats::Instance().GetParamInt(ConsentKey, 0) > 0;
@@ -252,7 +254,8 @@ GDPRWindowController* UserConsentManager::ShowGdprScreen(std::function<void()> o
   popup->SetActive(true);
   auto* controller = popup->GetComponent<GDPRWindowController>();
   ENG_ASSERT(controller != nullptr, "give the popup template a GDPRWindowController");
-  controller->Initialize(_userConsentLocalization.Current(), _userConsentSettings, _userConsentLocalization.currentLanguage);
+  controller->Initialize(_userConsentLocalization.Current(), _userConsentSettings,
+                         _userConsentLocalization.currentLanguage);
   eng::Ref<eng::Object> self(popup);
   controller->AddOnAccept([this, ignoreConsent, self] {
     if (!ignoreConsent) SetConsent();

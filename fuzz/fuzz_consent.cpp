@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (lang.languageIso.empty()) __builtin_trap();
     const int index = loc.FindLanguage(lang.languageIso);
     if (index < 0 || loc.localizations[size_t(index)].LanguagePart() != lang.LanguagePart()) __builtin_trap();
-    if (lang.DescriptionFor("V").find(qp::UserConsentLanguage::PlaceholderCompany) != std::string::npos) __builtin_trap();
+    if (lang.DescriptionFor("V").find(qp::UserConsentLanguage::PlaceholderCompany) != std::string::npos)
+      __builtin_trap();
     const std::string button = qp::GDPRWindowController::ButtonText(lang.GDPRTermsButton);
     if (button.size() > lang.GDPRTermsButton.size()) __builtin_trap();
     loc.SetLanguage(lang.languageIso);

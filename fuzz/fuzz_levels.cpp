@@ -2,9 +2,8 @@
 // sector loop), never a crash.
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/core/log.h"
 #include "tower/road_config.h"

@@ -57,7 +57,8 @@ bool EngineEffectHost::MoveRigidBody(eng::Object* obj, const eng::Vec3& worldPos
 }
 
 void EngineEffectHost::SwapSpriteTexture(eng::Component* spriteRenderer, const std::shared_ptr<eng::Texture>& texture) {
-  if (auto* image = dynamic_cast<eng::UIImage*>(spriteRenderer)) image->SetTexture(texture);  // the engine image keeps no readable uv rectangle yet: whole texture
+  if (auto* image = dynamic_cast<eng::UIImage*>(spriteRenderer))
+    image->SetTexture(texture);  // the engine image keeps no readable uv rectangle yet: whole texture
 }
 
 void EngineEffectHost::HapticTap(int mode) {

@@ -60,7 +60,8 @@ std::vector<SoundSpec> ReadSoundBank(const std::string& path) {
       eng::LogWarning(kTag, path + ": a sound entry has a field of the wrong type (" + e.what() + "); skipped");
       continue;
     }
-    if (!seen.insert(spec.id).second) eng::LogWarning(kTag, path + ": \"" + spec.id + "\" is listed twice; the later wins");
+    if (!seen.insert(spec.id).second)
+      eng::LogWarning(kTag, path + ": \"" + spec.id + "\" is listed twice; the later wins");
     specs.push_back(std::move(spec));
   }
   return specs;

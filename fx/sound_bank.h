@@ -5,10 +5,9 @@
 // first thing, so the clips are made on worker threads while the rest of start-up goes on.
 #pragma once
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/worker_batch.h"
 

@@ -70,9 +70,9 @@ bool SoundInst::Request(float delay, float gap, float tracePitch) {
     player->Play();
   m_startPlay = now + delay;
 
-  eng::Trace::Emit("sound", {{"id", GetObject()->Name()},
-                             {"pitch", eng::Trace::Float(tracePitch)},
-                             {"delay", eng::Trace::Float(delay)}});
+  eng::Trace::Emit(
+      "sound",
+      {{"id", GetObject()->Name()}, {"pitch", eng::Trace::Float(tracePitch)}, {"delay", eng::Trace::Float(delay)}});
   return true;
 }
 

@@ -24,10 +24,17 @@ void Vibro::Heavy() { TapKind(2, eng::HapticKind::Heavy); }
 
 void Vibro::Tap(int mode) {
   switch (mode) {
-    case 0: Light(); break;
-    case 1: Medium(); break;
-    case 2: Heavy(); break;
-    default: break;
+    case 0:
+      Light();
+      break;
+    case 1:
+      Medium();
+      break;
+    case 2:
+      Heavy();
+      break;
+    default:
+      break;
   }
 }
 

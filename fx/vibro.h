@@ -29,8 +29,7 @@ class Vibro {
  private:
   // Far in the past, so the first tap of each kind always passes.
   static constexpr double kNever = -1e9;
-  static inline std::array<double, 9> _time = {kNever, kNever, kNever, kNever, kNever,
-                                               kNever, kNever, kNever, kNever};
+  static inline std::array<double, 9> _time = {kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever, kNever};
 };
 
 }  // namespace qp

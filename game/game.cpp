@@ -2,10 +2,15 @@
 
 #include <cmath>
 
+#include "ads/ads.h"
 #include "ball/ball.h"
 #include "ball/ball_mover.h"
 #include "ball/camera_proc.h"
 #include "ball/fire_ball_proc.h"
+#include "base/analytics.h"
+#include "base/game_analytics.h"
+#include "base/stats.h"
+#include "base/ya_metrica.h"
 #include "bonus/cupp.h"
 #include "bonus/funnel.h"
 #include "bonus/stack_digg.h"
@@ -14,21 +19,16 @@
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/physics/convex_hull_collider.h"
-#include "ads/ads.h"
 #include "fx/sounds_man.h"
 #include "fx/timer_call.h"
 #include "fx/vibro.h"
-#include "base/analytics.h"
-#include "base/game_analytics.h"
-#include "base/stats.h"
-#include "base/ya_metrica.h"
+#include "screens/game_ui.h"
+#include "screens/skin_unlock_sys.h"
+#include "screens/ui_proc.h"
 #include "tower/bg_color.h"
 #include "tower/road_builder.h"
 #include "tower/shape_man.h"
 #include "tower/skin_man.h"
-#include "screens/game_ui.h"
-#include "screens/skin_unlock_sys.h"
-#include "screens/ui_proc.h"
 
 namespace qp {
 namespace {
@@ -67,8 +67,12 @@ void Game::OnEnable() {
   m_subscribed = true;
   if (auto* loop = eng::MainLoop::Instance()) loop->SetTargetFrameRate(60);
   const eng::Ref<Game> self(this);
-  ADs::SubscribeShown([self](bool rewarded) { if (self) self->AdShown(rewarded); });
-  ADs::SubscribeHidden([self](bool rewarded) { if (self) self->AdHidden(rewarded); });
+  ADs::SubscribeShown([self](bool rewarded) {
+    if (self) self->AdShown(rewarded);
+  });
+  ADs::SubscribeHidden([self](bool rewarded) {
+    if (self) self->AdHidden(rewarded);
+  });
   PrepareTowerHulls();
   Restart();
 }
@@ -152,8 +156,7 @@ void Game::Restart() {
 void Game::Continue() {
   m_numContinue += 1;
   m_crashed = false;
-  if (BallMover* mover = m_ballMover.Get())
-    mover->Reset(m_roadBuilder ? m_roadBuilder->TopFigurePos() : eng::Vec3(0));
+  if (BallMover* mover = m_ballMover.Get()) mover->Reset(m_roadBuilder ? m_roadBuilder->TopFigurePos() : eng::Vec3(0));
   if (Ball* ball = m_ball.Get()) ball->Reset();
   TraceCall("Continue");
 }
@@ -203,8 +206,8 @@ void Game::onCrash() {
                        stats.attempt());
   // Progress as a whole percentage, cut toward zero.
   const int progress = m_numBricks > 0 ? int(float(m_numKilled) / float(m_numBricks) * 100.0f) : 0;
-  YaMetrica::SendEvent("level_finish", "level", level, "result", std::string("lose"), "skin", stats.skin(),
-                       "progress", progress, "time", RunTime() - m_startTime);
+  YaMetrica::SendEvent("level_finish", "level", level, "result", std::string("lose"), "skin", stats.skin(), "progress",
+                       progress, "time", RunTime() - m_startTime);
   SkinUnlockSys::Instance().GameOver();
 }
 
@@ -214,12 +217,20 @@ void Game::onFinishFirst() {
   TraceCall("onFinishFirst");
   const eng::Vec3 p = m_ballMover ? m_ballMover->Pos() : eng::Vec3(0);
   eng::Ref<CameraProc> cam = m_camera;
-  TimerCall::RunLater([cam, p] { if (cam) cam->SetBallPos(p, 0.1f); }, 0.3f);
+  TimerCall::RunLater(
+      [cam, p] {
+        if (cam) cam->SetBallPos(p, 0.1f);
+      },
+      0.3f);
   eng::Vec3 v(0);
   if (m_roadBuilder && m_roadBuilder->m_objFunnel)
     if (Funnel* funnel = m_roadBuilder->m_objFunnel->GetComponent<Funnel>())
       if (Cupp* cup = funnel->Cup()) v = cup->GetTransform().Position();
-  TimerCall::RunLater([cam, v] { if (cam) cam->SetBallPos(v + eng::Vec3(0, 3, 0), 0.014f); }, 1.0f);
+  TimerCall::RunLater(
+      [cam, v] {
+        if (cam) cam->SetBallPos(v + eng::Vec3(0, 3, 0), 0.014f);
+      },
+      1.0f);
 }
 
 void Game::onCuppFilled(Cupp* cupp) {
@@ -251,8 +262,8 @@ void Game::onFinish() {
 
   Analytics::SendEvent("LEVEL_COMPL", "day", stats.DaysFromStart(), "level", level, "skin", stats.skin(), "attempt",
                        stats.attempt());
-  YaMetrica::SendEvent("level_finish", "level", level, "result", std::string("win"), "skin", stats.skin(),
-                       "progress", 100, "time", RunTime() - m_startTime);
+  YaMetrica::SendEvent("level_finish", "level", level, "result", std::string("win"), "skin", stats.skin(), "progress",
+                       100, "time", RunTime() - m_startTime);
   SkinUnlockSys::Instance().LevelCompleted(level);
 }
 

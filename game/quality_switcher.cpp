@@ -1,9 +1,9 @@
 #include "game/quality_switcher.h"
 
-#include "engine/core/time.h"
-#include "engine/render/render_quality.h"
 #include "base/analytics.h"
 #include "base/stats.h"
+#include "engine/core/time.h"
+#include "engine/render/render_quality.h"
 
 namespace qp {
 

@@ -30,13 +30,15 @@ void CoinFlyFx::StartFx(const Vec3& fromPos, eng::Object* endPos, float radius, 
                         eng::Object* parent) {
   // Followed goal: quicker appearance and burst, and the shrink follows the flight sooner.
   const Timing timing{0.5f, {0.25f, 0.4f}, {0.25f, 0.7f}, 0.2f};
-  Launch(fromPos, radius, count, delay, parent, timing, [endPos](float t) { return std::make_unique<FxMoveTo>(endPos, false, t, true); });
+  Launch(fromPos, radius, count, delay, parent, timing,
+         [endPos](float t) { return std::make_unique<FxMoveTo>(endPos, false, t, true); });
 }
 
 void CoinFlyFx::StartFx(const Vec3& fromPos, const Vec3& endPos, float radius, int count, float delay,
                         eng::Object* parent) {
   const Timing timing{1.0f, {0.3f, 0.44f}, {0.5f, 0.7f}, 0.3f};
-  Launch(fromPos, radius, count, delay, parent, timing, [endPos](float t) { return std::make_unique<FxMoveTo>(endPos, false, t, true); });
+  Launch(fromPos, radius, count, delay, parent, timing,
+         [endPos](float t) { return std::make_unique<FxMoveTo>(endPos, false, t, true); });
 }
 
 void CoinFlyFx::Launch(const Vec3& fromPos, float radius, int count, float delay, eng::Object* parent,
@@ -51,8 +53,8 @@ void CoinFlyFx::Launch(const Vec3& fromPos, float radius, int count, float delay
     const float appear = (float(i / 2) * 0.01f + Random::Range(0.04f, 0.1f) + delay) * timing.appearFactor;
     EffectProc* fx = EffectProc::GetProc(coin);
     fx->AddEffect(std::make_unique<FxScale>(Vec3(0), Vec3(1), appear));
-    fx->AddEffect(std::make_unique<FxMoveTo>(Vec3(p.x + dx, p.y + dy, p.z), true,
-                                             Random::Range(timing.burst.x, timing.burst.y)));
+    fx->AddEffect(
+        std::make_unique<FxMoveTo>(Vec3(p.x + dx, p.y + dy, p.z), true, Random::Range(timing.burst.x, timing.burst.y)));
     fx->AddEffect(std::make_unique<Effect>(Random::Range(0.04f, 0.2f)));
     fx->AddEffect(flight(Random::Range(timing.flight.x, timing.flight.y)));
     // Beside the flight: the coin shrinks away whether or not it has arrived.

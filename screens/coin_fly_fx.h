@@ -22,7 +22,8 @@ class CoinFlyFx : public eng::Component {
 
   // Coins fly to `endPos`, following it while it moves. Positions are world positions; the
   // spread `radius` is in the parent's local units.
-  void StartFx(const eng::Vec3& fromPos, eng::Object* endPos, float radius, int count, float delay, eng::Object* parent);
+  void StartFx(const eng::Vec3& fromPos, eng::Object* endPos, float radius, int count, float delay,
+               eng::Object* parent);
   // Coins fly to a fixed world position.
   void StartFx(const eng::Vec3& fromPos, const eng::Vec3& endPos, float radius, int count, float delay,
                eng::Object* parent);
@@ -35,8 +36,8 @@ class CoinFlyFx : public eng::Component {
     float shrinkWait;  // from the start of the flight to the start of the shrink
   };
   using FlightMaker = std::function<std::unique_ptr<FxMoveTo>(float seconds)>;
-  void Launch(const eng::Vec3& fromPos, float radius, int count, float delay, eng::Object* parent,
-              const Timing& timing, const FlightMaker& flight);
+  void Launch(const eng::Vec3& fromPos, float radius, int count, float delay, eng::Object* parent, const Timing& timing,
+              const FlightMaker& flight);
   // A new coin at fromPos (jittered by a hundredth), scale 0; null without a template.
   eng::Object* SpawnCoin(const eng::Vec3& fromPos, eng::Object* parent);
 };

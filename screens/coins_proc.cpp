@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/ui/ui_text.h"
-#include "screens/coin_fly_fx.h"
-#include "fx/effects.h"
 #include "base/stats.h"
+#include "engine/ui/ui_text.h"
+#include "fx/effects.h"
+#include "screens/coin_fly_fx.h"
 #include "screens/game_ui.h"
 
 namespace qp {

@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "base/stats.h"
 #include "engine/core/trace.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 #include "fx/effects.h"
-#include "base/stats.h"
 
 namespace qp {
 

@@ -20,7 +20,7 @@ class GameUI : public eng::Component {
   ENG_COMPONENT(GameUI)
  public:
   eng::Ref<eng::Object> m_top;
-  eng::Ref<eng::Object> m_core;  // its direct children's images take SetColor's tint
+  eng::Ref<eng::Object> m_core;       // its direct children's images take SetColor's tint
   eng::Ref<eng::Object> m_coinsProc;  // the coin counter display; the HUD does not drive it
   eng::Ref<eng::UIText> m_txtNumL;
   eng::Ref<eng::UIText> m_txtNumR;

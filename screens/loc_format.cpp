@@ -39,8 +39,10 @@ std::string CompositeFormat(std::string_view format, std::span<const LocArg> arg
       size_t index = 0;
       bool digits = close != std::string_view::npos && close > i + 1;
       for (size_t k = i + 1; digits && k < close; ++k) {
-        if (format[k] < '0' || format[k] > '9' || index > 1000) digits = false;
-        else index = index * 10 + size_t(format[k] - '0');
+        if (format[k] < '0' || format[k] > '9' || index > 1000)
+          digits = false;
+        else
+          index = index * 10 + size_t(format[k] - '0');
       }
       if (digits && index < args.size()) {
         out += args[index].text;

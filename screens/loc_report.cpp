@@ -33,8 +33,8 @@ void ReportMissingTranslation(const std::string& key) {
 void InstallTextOverflowReport() {
   eng::UIText::SetOverflowReporter([](const eng::UIText& text, const std::string& drawn) {
     if (!FirstTime("long", text.SourceKey())) return;
-    eng::LogWarning("loc", DeviceLanguageName() + " text of \"" + text.SourceKey() + "\" does not fit its box even at the floor size; drawn as \"" +
-                               drawn + "\"");
+    eng::LogWarning("loc", DeviceLanguageName() + " text of \"" + text.SourceKey() +
+                               "\" does not fit its box even at the floor size; drawn as \"" + drawn + "\"");
   });
 }
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <set>
 
-#include "engine/core/log.h"
 #include "base/content_json.h"
+#include "engine/core/log.h"
 #include "screens/simple_localization.h"
 
 namespace qp {

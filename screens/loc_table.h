@@ -5,11 +5,10 @@
 // text) to each translated widget; bad files and entries are logged and left out.
 #pragma once
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/platform/system_language.h"
 #include "screens/loc_pair.h"

@@ -16,11 +16,11 @@ namespace qp {
 class ShopItem : public eng::Component {
   ENG_COMPONENT(ShopItem)
  public:
-  eng::Ref<eng::Object> m_selected;     // the mark of the selected skin
-  eng::Ref<eng::Object> m_notSelected;  // the mark of an unlocked, not selected skin
-  eng::Ref<eng::Object> m_progress;     // the progress display of a locked skin
+  eng::Ref<eng::Object> m_selected;      // the mark of the selected skin
+  eng::Ref<eng::Object> m_notSelected;   // the mark of an unlocked, not selected skin
+  eng::Ref<eng::Object> m_progress;      // the progress display of a locked skin
   eng::Ref<eng::UIImage> m_progressImg;  // its fill shows the progress
-  eng::Ref<eng::UIText> m_txtPrice;     // its parent is the price display
+  eng::Ref<eng::UIText> m_txtPrice;      // its parent is the price display
 
   void SetProgress(float f);
   void SetSelected(bool sel);

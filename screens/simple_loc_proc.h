@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
 #include "base/single_instance.h"
+#include "engine/core/component.h"
 #include "screens/loc_format.h"
 #include "screens/loc_pair.h"
 

@@ -16,8 +16,8 @@ namespace {
 // By SystemLanguage value. Not all are ISO 639-1: the lists were written with BY, IW, IN, SH
 // and UA, and zh-CN / zh-Hant tell the two Chinese scripts apart.
 constexpr std::array<const char*, 42> kCodes = {
-    "AF", "AR", "EU", "BY", "BG", "CA", "ZH", "CS", "DA", "NL", "EN", "ET", "FO", "FI",
-    "FR", "DE", "EL", "IW", "HU", "IS", "IN", "IT", "JA", "KO", "LV", "LT", "NO", "PL",
+    "AF", "AR", "EU", "BY", "BG", "CA", "ZH", "CS", "DA", "NL", "EN", "ET", "FO",    "FI",
+    "FR", "DE", "EL", "IW", "HU", "IS", "IN", "IT", "JA", "KO", "LV", "LT", "NO",    "PL",
     "PT", "RO", "RU", "SH", "SK", "SL", "ES", "SV", "TH", "TR", "UA", "VI", "zh-CN", "zh-Hant",
 };
 static_assert(kCodes.size() + 1 == size_t(eng::kSystemLanguageCount), "one code per language, Unknown apart");

@@ -75,13 +75,16 @@ float SkinIconRenderer::Extent(const eng::Object* model) {
   return extent > 0 ? extent : 1;
 }
 
-eng::TexturePass SkinIconRenderer::Pass(const eng::Object* model, const Mat4& pose, float extent, eng::TexturePtr target) {
+eng::TexturePass SkinIconRenderer::Pass(const eng::Object* model, const Mat4& pose, float extent,
+                                        eng::TexturePtr target) {
   eng::TexturePass pass;
   pass.target = std::move(target);
   pass.frame = PictureLight(extent);
   pass.samples = kSamples;
   ForEachRenderer(model, [&](eng::MeshRenderer& r) {
-    if (r.SharedMaterial()) pass.items.push_back({r.GetMesh(), r.SharedMaterial(), pose * RelativeTo(model, r.GetObject()), RendererColor(r)});
+    if (r.SharedMaterial())
+      pass.items.push_back(
+          {r.GetMesh(), r.SharedMaterial(), pose * RelativeTo(model, r.GetObject()), RendererColor(r)});
   });
   return pass;
 }

@@ -41,7 +41,7 @@ class SkinIcon : public eng::Component {
   float m_baseScale = 1;          // the model's resting local scale (m_objScale)
   bool m_followPosition = false;  // the model's local position moves the image too
   int m_size = 256;
-  int m_skin = -1;                // >= 0: the picture at rest is shared by every icon of this skin
+  int m_skin = -1;  // >= 0: the picture at rest is shared by every icon of this skin
 
   // The item was just filled: hides the model's own renderers and takes its rotation as the
   // resting one; the picture follows on the next LateUpdate.

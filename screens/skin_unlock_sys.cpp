@@ -1,7 +1,7 @@
 #include "screens/skin_unlock_sys.h"
 
-#include "engine/core/log.h"
 #include "base/stats.h"
+#include "engine/core/log.h"
 #include "screens/loc_format.h"
 #include "screens/simple_loc_proc.h"
 
@@ -53,18 +53,30 @@ SkinUnlockSys::Goal SkinUnlockSys::GoalOf(int i) const {
   const int level = stats.level();
   const int days = stats.DaysFromStart() + 1;
   switch (i) {
-    case 1: return {best, 300, "Score 300!"};
-    case 2: return {stats.GetParamInt(kLevelScoreBest, 0), 200, "Score 200 in one game!"};
-    case 3: return {best, 500, "Score 500!"};
-    case 4: return {stats.GetParamInt(kPlayTotal, 0), 50, "Play the game 50 times!"};
-    case 5: return {level, 70, "Complete 70 levels!"};
-    case 6: return {stats.GetParamInt("ad_impr_rewarded", 0), 10, "Watch 10 videos by tapping Continue!"};
-    case 7: return {days, 3, "Play the game 3 days in a row!"};
-    case 8: return {level, 100, "Complete 100 levels!"};
-    case 9: return {best, 1000, "Score 1000!"};
-    case 10: return {days, 7, "Play the game 7 days in a row!"};
-    case 11: return {level, 150, "Complete 150 levels!"};
-    default: return {0, 0, ""};
+    case 1:
+      return {best, 300, "Score 300!"};
+    case 2:
+      return {stats.GetParamInt(kLevelScoreBest, 0), 200, "Score 200 in one game!"};
+    case 3:
+      return {best, 500, "Score 500!"};
+    case 4:
+      return {stats.GetParamInt(kPlayTotal, 0), 50, "Play the game 50 times!"};
+    case 5:
+      return {level, 70, "Complete 70 levels!"};
+    case 6:
+      return {stats.GetParamInt("ad_impr_rewarded", 0), 10, "Watch 10 videos by tapping Continue!"};
+    case 7:
+      return {days, 3, "Play the game 3 days in a row!"};
+    case 8:
+      return {level, 100, "Complete 100 levels!"};
+    case 9:
+      return {best, 1000, "Score 1000!"};
+    case 10:
+      return {days, 7, "Play the game 7 days in a row!"};
+    case 11:
+      return {level, 150, "Complete 150 levels!"};
+    default:
+      return {0, 0, ""};
   }
 }
 

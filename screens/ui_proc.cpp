@@ -2,12 +2,12 @@
 
 #include "ads/ads.h"
 #include "ball/camera_proc.h"
-#include "engine/core/log.h"
 #include "base/analytics.h"
 #include "base/fb_man.h"
 #include "base/firebase_man.h"
 #include "base/stats.h"
 #include "base/ya_metrica.h"
+#include "engine/core/log.h"
 #include "screens/game_ui.h"
 #include "screens/wnd_game_over.h"
 #include "screens/wnd_game_win.h"

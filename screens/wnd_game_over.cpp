@@ -3,10 +3,10 @@
 #include <string>
 
 #include "ads/ads.h"
+#include "base/stats.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_text.h"
 #include "fx/effects.h"
-#include "base/stats.h"
 #include "screens/simple_loc_proc.h"
 
 namespace qp {

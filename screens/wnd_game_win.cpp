@@ -1,12 +1,12 @@
 #include "screens/wnd_game_win.h"
 
+#include "base/analytics.h"
+#include "base/stats.h"
+#include "base/ya_metrica.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_text.h"
 #include "fx/effects.h"
-#include "base/analytics.h"
-#include "base/stats.h"
-#include "base/ya_metrica.h"
 
 namespace qp {
 

@@ -1,13 +1,13 @@
 #include "screens/wnd_main_menu.h"
 
 #include "ads/ads.h"
+#include "base/analytics.h"
+#include "base/stats.h"
 #include "engine/core/time.h"
 #include "engine/platform/url_opener.h"
 #include "engine/ui/ui_selectable.h"
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
-#include "base/analytics.h"
-#include "base/stats.h"
 #include "screens/ui_proc.h"
 
 namespace qp {
@@ -53,7 +53,8 @@ void WndMainMenu::onClickVibro() {
   stats.muteVibro(m_vibroMute->IsOn());
   Vibro::Mute(stats.muteVibro());
   m_showDebugger += 1;
-  if (m_showDebugger == m_debuggerTarget && eng::Time::GameTime() < kDebuggerWindowSeconds) ADs::Command("show_debugger");
+  if (m_showDebugger == m_debuggerTarget && eng::Time::GameTime() < kDebuggerWindowSeconds)
+    ADs::Command("show_debugger");
 }
 
 void WndMainMenu::onClickRateUS() {

@@ -1,11 +1,11 @@
 #include "screens/wnd_rate_us.h"
 
-#include "engine/platform/url_opener.h"
-#include "engine/ui/ui_image.h"
-#include "engine/ui/ui_selectable.h"
 #include "base/analytics.h"
 #include "base/stats.h"
 #include "base/ya_metrica.h"
+#include "engine/platform/url_opener.h"
+#include "engine/ui/ui_image.h"
+#include "engine/ui/ui_selectable.h"
 
 namespace qp {
 

@@ -8,18 +8,18 @@
 #include "ball/ball_skin.h"
 #include "ball/ball_skin_man.h"
 #include "ball/camera_proc.h"
+#include "base/analytics.h"
+#include "base/stats.h"
+#include "base/ya_metrica.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
-#include "screens/coins_proc.h"
 #include "fx/effects.h"
 #include "fx/sounds_man.h"
 #include "fx/timer_call.h"
 #include "fx/vibro.h"
-#include "base/analytics.h"
-#include "base/stats.h"
-#include "base/ya_metrica.h"
+#include "screens/coins_proc.h"
 #include "screens/game_ui.h"
 #include "screens/shop_item.h"
 #include "screens/simple_loc_proc.h"
@@ -275,21 +275,25 @@ void wndShop::RandomProc() {
     const int skin = list[size_t(j)];
     const float at = 0.1f * float(j) + 0.5f * float(j) / float(steps);
     if (j < steps - 1) {
-      TimerCall::RunLater([self, skin] {
-        if (!self) return;
-        self->ChangeSelectUpdate(skin, true);
-        Vibro::Light();
-        SoundsMan::Play("random");
-      }, at);
+      TimerCall::RunLater(
+          [self, skin] {
+            if (!self) return;
+            self->ChangeSelectUpdate(skin, true);
+            Vibro::Light();
+            SoundsMan::Play("random");
+          },
+          at);
     } else {
-      TimerCall::RunLater([self, skin] {
-        if (!self) return;
-        UnlockItem(skin);
-        self->onClickItem(skin);
-        Vibro::Medium();
-        SoundsMan::Play("random");
-        self->RandomButtonUpdate(self->m_currSheet);
-      }, at);
+      TimerCall::RunLater(
+          [self, skin] {
+            if (!self) return;
+            UnlockItem(skin);
+            self->onClickItem(skin);
+            Vibro::Medium();
+            SoundsMan::Play("random");
+            self->RandomButtonUpdate(self->m_currSheet);
+          },
+          at);
     }
   }
   const int chosen = list[size_t(pos)];

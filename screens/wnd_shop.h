@@ -30,7 +30,7 @@ class wndShop : public Window {
   static constexpr int kLastSheet = 2;  // the arrows reach sheets 0, 1 and 2
 
   eng::Ref<CameraProc> m_camProc;
-  eng::Ref<GameUI> m_gameUI;  // the HUD, whose top bar the opening slid out; closing brings it back
+  eng::Ref<GameUI> m_gameUI;            // the HUD, whose top bar the opening slid out; closing brings it back
   eng::Ref<eng::Object> m_coreWnd;      // the panel that slides in
   eng::Ref<eng::Object> m_prefBtnSkin;  // item template: a button with a ShopItem
   eng::Ref<eng::Object> m_grSkins;      // holds the items of the current sheet

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/hex_color.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
-#include "base/hex_color.h"
 
 namespace qp {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/single_instance.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
-#include "base/single_instance.h"
 #include "tower/skin.h"
 
 namespace qp {
@@ -35,13 +35,13 @@ class BGColor : public eng::Component, public SingleInstance<BGColor> {
  public:
   explicit BGColor(std::shared_ptr<BackgroundSurface> surface = nullptr);
 
-  std::string _defTexture;  // picture under the two colours
+  std::string _defTexture;                  // picture under the two colours
   std::shared_ptr<BackgroundSurface> _mat;  // absent: nothing is drawn, the state still runs
-  eng::Color _c1, _c2;        // shown colours
-  eng::Color _cNew1, _cNew2;  // fade targets
-  float _timeUpdate = 0;      // seconds left in the fade; <= 0: none
+  eng::Color _c1, _c2;                      // shown colours
+  eng::Color _cNew1, _cNew2;                // fade targets
+  float _timeUpdate = 0;                    // seconds left in the fade; <= 0: none
   float _lengthTime = 0;
-  std::string _currTexture;   // picture last given to SetTexture
+  std::string _currTexture;  // picture last given to SetTexture
 
   // Shows red over black at once until a level applies its theme.
   void Awake() override;

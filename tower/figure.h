@@ -18,10 +18,10 @@ class Figure : public eng::Component {
   ENG_COMPONENT(Figure)
 
  public:
-  int m_numParts = 1;                      // parts of the ring, at most 10
+  int m_numParts = 1;                         // parts of the ring, at most 10
   std::vector<eng::Ref<FigurePart>> m_parts;  // index k: the part turned by k steps
-  eng::Color m_c1;                         // plain parts
-  eng::Color m_c2;                         // walls
+  eng::Color m_c1;                            // plain parts
+  eng::Color m_c2;                            // walls
   bool m_killed = false;
 
   // A ring in colour c1 without walls (m_c2 opaque black); builds it when unbuilt.

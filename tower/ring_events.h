@@ -2,8 +2,8 @@
 // The ball's components implement RingBallMover (BallMover) and RingBall (Ball), the ink
 // emitter and its dots implement RingInkSource (Inq) and RingInkDot (InqDot); a part finds them
 // with GetComponent. The finish and the multiplier plates see the ball through FinishBallMover
-// and FinishBall, so tower/ never includes ball/. Game sets RingEvents::onBrickCrash and the sound service sets playSound
-// at start-up; unset hooks do nothing, so rings also run alone in tests and tools.
+// and FinishBall, so tower/ never includes ball/. Game sets RingEvents::onBrickCrash and the sound service sets
+// playSound at start-up; unset hooks do nothing, so rings also run alone in tests and tools.
 #pragma once
 #include <functional>
 #include <string>

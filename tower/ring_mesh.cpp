@@ -42,16 +42,21 @@ eng::MeshData BuildSector(const RingShape& shape, float centreDegrees) {
     // Facet normals face the middle of each segment: flat shading of the curved walls.
     const eng::Vec3 outward = OnCircle(1, (a0 + a1) * 0.5f, 0);
     AddQuad(mesh, OnCircle(r, a0, top), OnCircle(R, a0, top), OnCircle(R, a1, top), OnCircle(r, a1, top), up);
-    AddQuad(mesh, OnCircle(r, a0, bottom), OnCircle(R, a0, bottom), OnCircle(R, a1, bottom), OnCircle(r, a1, bottom), -up);
-    AddQuad(mesh, OnCircle(R, a0, bottom), OnCircle(R, a1, bottom), OnCircle(R, a1, top), OnCircle(R, a0, top), outward);
-    AddQuad(mesh, OnCircle(r, a0, bottom), OnCircle(r, a1, bottom), OnCircle(r, a1, top), OnCircle(r, a0, top), -outward);
+    AddQuad(mesh, OnCircle(r, a0, bottom), OnCircle(R, a0, bottom), OnCircle(R, a1, bottom), OnCircle(r, a1, bottom),
+            -up);
+    AddQuad(mesh, OnCircle(R, a0, bottom), OnCircle(R, a1, bottom), OnCircle(R, a1, top), OnCircle(R, a0, top),
+            outward);
+    AddQuad(mesh, OnCircle(r, a0, bottom), OnCircle(r, a1, bottom), OnCircle(r, a1, top), OnCircle(r, a0, top),
+            -outward);
   }
   const float end = start + step * static_cast<float>(segments);
   // The end caps face away from the part, along the circle.
   const eng::Vec3 startNormal(std::sin(start), 0, std::cos(start));
   const eng::Vec3 endNormal(-std::sin(end), 0, -std::cos(end));
-  AddQuad(mesh, OnCircle(r, start, bottom), OnCircle(R, start, bottom), OnCircle(R, start, top), OnCircle(r, start, top), startNormal);
-  AddQuad(mesh, OnCircle(r, end, bottom), OnCircle(R, end, bottom), OnCircle(R, end, top), OnCircle(r, end, top), endNormal);
+  AddQuad(mesh, OnCircle(r, start, bottom), OnCircle(R, start, bottom), OnCircle(R, start, top),
+          OnCircle(r, start, top), startNormal);
+  AddQuad(mesh, OnCircle(r, end, bottom), OnCircle(R, end, bottom), OnCircle(R, end, top), OnCircle(r, end, top),
+          endNormal);
   return mesh;
 }
 

@@ -12,8 +12,8 @@ namespace qp {
 
 struct RingShape {
   std::string name;
-  int parts = 8;                // parts per ring, 2..10 (the builder's wall pattern has 10 entries)
-  float innerRadius = 0.5f;     // world units, clear of the pole
+  int parts = 8;             // parts per ring, 2..10 (the builder's wall pattern has 10 entries)
+  float innerRadius = 0.5f;  // world units, clear of the pole
   float outerRadius = 1.6f;
   float thickness = 0.2f;       // less than the builder's ring spacing (0.28)
   float gapDegrees = 1.5f;      // angle left open between neighbouring parts

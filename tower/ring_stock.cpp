@@ -8,8 +8,7 @@
 
 namespace qp {
 
-void RingStock::Want(const std::vector<const eng::Object*>& shapes, int plain, int built,
-                     const eng::Object* finish) {
+void RingStock::Want(const std::vector<const eng::Object*>& shapes, int plain, int built, const eng::Object* finish) {
   m_plain = std::max(plain, 0);
   m_built = std::clamp(built, 0, m_plain);
   std::vector<Kind> kept;

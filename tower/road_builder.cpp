@@ -201,9 +201,7 @@ eng::Vec3 RoadBuilder::TopFigurePos() const {
   return eng::Vec3(0);
 }
 
-TowerFunnel* RoadBuilder::GetFunnel() const {
-  return m_objFunnel ? m_objFunnel->GetComponent<TowerFunnel>() : nullptr;
-}
+TowerFunnel* RoadBuilder::GetFunnel() const { return m_objFunnel ? m_objFunnel->GetComponent<TowerFunnel>() : nullptr; }
 
 void RoadBuilder::HideUnvisible() {
   const auto& rings = m_objCore->Children();

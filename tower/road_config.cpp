@@ -2,14 +2,15 @@
 
 #include <fstream>
 
+#include "base/content_json.h"
 #include "engine/core/log.h"
 #include "engine/services/json_value.h"
-#include "base/content_json.h"
 
 namespace qp {
 namespace {
 
-std::optional<std::vector<int>> ReadIntList(const nlohmann::json& j, const char* name, std::vector<std::string>& problems) {
+std::optional<std::vector<int>> ReadIntList(const nlohmann::json& j, const char* name,
+                                            std::vector<std::string>& problems) {
   auto it = j.find(name);
   if (it == j.end() || it->is_null()) return std::nullopt;
   std::vector<int> list;
@@ -78,8 +79,8 @@ void RoadConfig::LoadText(const std::string& text, const std::string& origin) {
   LevelsJSON parsed;
   for (const auto& j : *list) parsed.levels.push_back(LevelFromJson(j, problems));
   if (!problems.empty())
-    eng::LogWarning("content", origin + ": " + std::to_string(problems.size()) + " bad level members (first: " +
-                                   problems.front() + "), defaults used for them");
+    eng::LogWarning("content", origin + ": " + std::to_string(problems.size()) +
+                                   " bad level members (first: " + problems.front() + "), defaults used for them");
   m_levels = std::move(parsed.levels);
 }
 

@@ -2,11 +2,10 @@
 // records kept by the RoadConfig scene component. Loaded when the component awakes; the tower
 // generation does not read it. ToJSON writes the list back as a development tool.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/content_json.h"
+#include "base/stats.h"
 #include "engine/core/log.h"
 #include "engine/services/json_value.h"
-#include "base/stats.h"
-#include "base/content_json.h"
 
 namespace qp {
 namespace {
@@ -64,7 +64,8 @@ bool ClampRoadSettings(RoadSettings& s) {
 bool ClampRoadSettings(RoadSettings& s, std::string_view origin) {
   const std::string was = Describe(s);
   if (!ClampRoadSettings(s)) return false;
-  eng::LogWarning("road", std::string(origin) + ": record " + was + " is out of range or cannot advance, using " + Describe(s));
+  eng::LogWarning("road",
+                  std::string(origin) + ": record " + was + " is out of range or cannot advance, using " + Describe(s));
   return true;
 }
 

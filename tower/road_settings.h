@@ -4,12 +4,11 @@
 // are its own fields and methods; it asks for a record at the start of every build.
 #pragma once
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace qp {
 

@@ -1,7 +1,7 @@
 #include "tower/road_settings_file.h"
 
-#include "engine/core/log.h"
 #include "base/content_json.h"
+#include "engine/core/log.h"
 
 namespace qp {
 namespace {
@@ -42,11 +42,13 @@ bool ReadList(const nlohmann::json& road, const char* member, const std::string&
 
 void SetBuiltInRoadSettings(RoadSettingsSource& source) {
   source.m_settings = {
-      Record(30, 6, 0, 25, 3, 6, 4),   Record(34, 5, 0, 30, 4, 7, 4),  Record(38, 5, 5, 35, 4, 8, 4),
-      Record(42, 4, 5, 40, 5, 9, 5),   Record(46, 4, 10, 45, 5, 10, 5), Record(50, 4, 10, 50, 6, 11, 5),
+      Record(30, 6, 0, 25, 3, 6, 4), Record(34, 5, 0, 30, 4, 7, 4),   Record(38, 5, 5, 35, 4, 8, 4),
+      Record(42, 4, 5, 40, 5, 9, 5), Record(46, 4, 10, 45, 5, 10, 5), Record(50, 4, 10, 50, 6, 11, 5),
   };
   source.m_seetingsLoop = {
-      Record(100, 3, 15, 55, 6, 14, 5), Record(100, 3, 20, 65, 4, 10, 6), Record(100, 4, 10, 70, 8, 16, 4),
+      Record(100, 3, 15, 55, 6, 14, 5),
+      Record(100, 3, 20, 65, 4, 10, 6),
+      Record(100, 4, 10, 70, 8, 16, 4),
   };
   source.m_relaxLevel = Record(40, 8, 0, 15, 3, 6, 6);
 }

@@ -2,9 +2,8 @@
 // "settingsLoop", "relaxLevel"), with built-in lists for a missing or broken file. The scene
 // assembly loads them once into the tower builder. Every record that comes out can be built.
 #pragma once
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "tower/road_settings.h"
 

@@ -48,7 +48,8 @@ void RotateSpin::Stop(int segments) {
   m_stopByFX = true;
   const Snap snap = SnapAt(eng::Time::GameTime(), segments);
   EffectProc::GetProc(GetObject())
-      ->AddEffect(std::make_unique<FxRotateXYZQ>(GetTransform().Rotation(), TurnY(snap.target), false, snap.seconds, true));
+      ->AddEffect(
+          std::make_unique<FxRotateXYZQ>(GetTransform().Rotation(), TurnY(snap.target), false, snap.seconds, true));
 }
 
 }  // namespace qp

@@ -11,9 +11,9 @@ class RotateSpin : public eng::Component {
   ENG_COMPONENT(RotateSpin)
 
  public:
-  float m_speed = 0;       // radians per second; the sign gives the direction
-  float m_stopTime = -1;   // < 0 spinning freely; else the time taken out of the spin so far
-  bool m_stopByFX = false; // a snapping stop has handed the rotation to an effect
+  float m_speed = 0;        // radians per second; the sign gives the direction
+  float m_stopTime = -1;    // < 0 spinning freely; else the time taken out of the spin so far
+  bool m_stopByFX = false;  // a snapping stop has handed the rotation to an effect
 
   void Update() override;
 
@@ -23,7 +23,7 @@ class RotateSpin : public eng::Component {
 
   // The snap target and its duration at game time t (what Stop(segments) queues).
   struct Snap {
-    float target;   // radians about the vertical axis
+    float target;  // radians about the vertical axis
     float seconds;
   };
   Snap SnapAt(double t, int segments) const;

@@ -1,8 +1,8 @@
 #include "tower/shape_man.h"
 
+#include "base/content_json.h"
 #include "engine/core/log.h"
 #include "engine/services/json_value.h"
-#include "base/content_json.h"
 
 namespace qp {
 namespace {
@@ -49,7 +49,8 @@ void ShapeMan::ApplyShapes(const nlohmann::json& doc, const std::string& origin)
     RingShape s = RingShapeFromJson((*list)[k], problems);
     if (ClampRingShape(s)) problems.push_back("values out of range clamped");
     if (!problems.empty()) {
-      eng::LogWarning("shape", origin + " shapes[" + std::to_string(k) + "] \"" + s.name + "\": " + JoinNotes(problems));
+      eng::LogWarning("shape",
+                      origin + " shapes[" + std::to_string(k) + "] \"" + s.name + "\": " + JoinNotes(problems));
     }
     shapes.push_back(std::move(s));
   }

@@ -3,13 +3,12 @@
 // component (Instance); the scene assembly loads the parameters, builds one template per shape
 // (a Figure with one part carrying BuildRingPartMesh) and fills m_list.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/core/component.h"
 #include "base/single_instance.h"
+#include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "tower/ring_mesh.h"
 

@@ -10,14 +10,14 @@
 namespace qp {
 
 struct Skin {
-  std::string name;  // for logs and the debug overlay
-  eng::Color colBG1;   // background "_Color0"
-  eng::Color colBG2;   // background "_Color1"
-  eng::Color colWall;  // wall parts of the rings
-  eng::Color colBall;  // ball, HUD accents, finish plate (40 % into white)
+  std::string name;                      // for logs and the debug overlay
+  eng::Color colBG1;                     // background "_Color0"
+  eng::Color colBG2;                     // background "_Color1"
+  eng::Color colWall;                    // wall parts of the rings
+  eng::Color colBall;                    // ball, HUD accents, finish plate (40 % into white)
   eng::Color colObj1, colObj2, colObj3;  // designer slots, read by nothing
-  std::string texture;  // background picture (content path); empty: show the two colours
-  std::vector<eng::Color> objColors;  // ring gradient stops, top to bottom, at least 2
+  std::string texture;                   // background picture (content path); empty: show the two colours
+  std::vector<eng::Color> objColors;     // ring gradient stops, top to bottom, at least 2
 
   bool HasTexture() const { return !texture.empty(); }
 

@@ -1,8 +1,8 @@
 #include "tower/skin_man.h"
 
-#include "engine/core/log.h"
 #include "base/content_json.h"
 #include "base/hex_color.h"
+#include "engine/core/log.h"
 #include "tower/road_settings.h"
 
 namespace qp {

@@ -2,13 +2,12 @@
 // theme. A single scene component (Instance), filled from content/themes.json at start-up by
 // the scene assembly; the game controller asks it for a level's theme when a level starts.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/core/component.h"
 #include "base/single_instance.h"
+#include "engine/core/component.h"
 #include "tower/skin.h"
 
 namespace qp {

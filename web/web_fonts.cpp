@@ -4,10 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/platform/device_info.h"
 
@@ -16,23 +15,27 @@
 EM_JS(void, qp_fetch_fonts, (const char* folder, const char* names), {
   var dir = UTF8ToString(folder);
   var list = JSON.parse(UTF8ToString(names));
-  var urlOf = Module["qpFontUrl"] || function (name) { return "fonts/" + name; };
-  Promise.all(list.map(function (name) {
-    return fetch(urlOf(name))
-      .then(function (r) {
-        if (!r.ok) throw new Error("HTTP " + r.status);
-        return r.arrayBuffer();
-      })
-      .then(function (bytes) { FS.writeFile(dir + "/" + name, new Uint8Array(bytes)); })
-      .catch(function (err) { console.warn("quarrypop: font " + name + " could not be loaded:", err.message || err); });
-  })).then(function () {
-    // The game leaves its caller by Emscripten's "unwind" once its frames are scheduled.
-    try {
-      Module["_qp_fonts_arrived"]();
-    } catch (e) {
-      if (e !== "unwind") throw e;
-    }
-  });
+  var urlOf = Module["qpFontUrl"] || function(name) { return "fonts/" + name; };
+  Promise
+      .all(list.map(function(name) {
+        return fetch(urlOf(name))
+            .then(function(r) {
+              if (!r.ok) throw new Error("HTTP " + r.status);
+              return r.arrayBuffer();
+            })
+            .then(function(bytes) { FS.writeFile(dir + "/" + name, new Uint8Array(bytes)); })
+            .catch(function(err) {
+              console.warn("quarrypop: font " + name + " could not be loaded:", err.message || err);
+            });
+      }))
+      .then(function() {
+        // The game leaves its caller by Emscripten's "unwind" once its frames are scheduled.
+        try {
+          Module["_qp_fonts_arrived"]();
+        } catch (e) {
+          if (e != = "unwind") throw e;
+        }
+      });
 });
 
 namespace qp::web {

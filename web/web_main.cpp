@@ -6,11 +6,11 @@
 // buttons can be tapped (for tests that tap like a person) and what progress the game holds.
 #include <emscripten/emscripten.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "app/app_main.h"
+#include "base/stats.h"
 #include "engine/core/object.h"
 #include "engine/core/trace.h"
 #include "engine/platform/browser_services.h"
@@ -18,7 +18,6 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_system.h"
-#include "base/stats.h"
 #include "web/web_fonts.h"
 
 EM_JS(void, qp_page_event, (const char* line), {
@@ -49,8 +48,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_progress() {
   static std::string text;
   if (!qp::Stats::IsInitialized()) return "null";
   const qp::Stats& stats = qp::Stats::Instance();
-  text = nlohmann::json{{"level", stats.level()},     {"levelDigg", stats.levelDigg()}, {"attempt", stats.attempt()},
-                        {"bestScores", stats.bestScores()}, {"coins", stats.coins()},   {"cupBalls", stats.cupBalls()},
+  text = nlohmann::json{{"level", stats.level()},     {"levelDigg", stats.levelDigg()},
+                        {"attempt", stats.attempt()}, {"bestScores", stats.bestScores()},
+                        {"coins", stats.coins()},     {"cupBalls", stats.cupBalls()},
                         {"skin", stats.skin()}}
              .dump();
   return text.c_str();

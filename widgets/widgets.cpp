@@ -42,7 +42,8 @@ eng::UIImage* Disc(eng::Object* parent, const std::string& name, const Place& pl
   return img;
 }
 
-eng::UIImage* Ring(eng::Object* parent, const std::string& name, const Place& place, eng::Color color, float thickness) {
+eng::UIImage* Ring(eng::Object* parent, const std::string& name, const Place& place, eng::Color color,
+                   float thickness) {
   eng::Object* obj = Node(parent, name, place);
   auto* img = obj->AddComponent<eng::UIImage>();
   img->SetTexture(eng::UISprites::Ring(thickness));
@@ -50,7 +51,8 @@ eng::UIImage* Ring(eng::Object* parent, const std::string& name, const Place& pl
   return img;
 }
 
-eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text, const LabelStyle& style) {
+eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text,
+                   const LabelStyle& style) {
   eng::Object* obj = Node(parent, name, place);
   auto* t = obj->AddComponent<eng::UIText>(text, style.size);
   t->SetColor(style.color);

@@ -43,9 +43,11 @@ eng::Object* Node(eng::Object* parent, const std::string& name, const Place& pla
 eng::RectTransform* RectOf(eng::Object* obj);
 
 // An untextured image; radius rounds its corners, a negative radius makes a pill (half the height).
-eng::UIImage* Panel(eng::Object* parent, const std::string& name, const Place& place, eng::Color color, float radius = 0);
+eng::UIImage* Panel(eng::Object* parent, const std::string& name, const Place& place, eng::Color color,
+                    float radius = 0);
 // A panel that is only drawn: presses go through it to whatever lies under it.
-eng::UIImage* Decor(eng::Object* parent, const std::string& name, const Place& place, eng::Color color, float radius = 0);
+eng::UIImage* Decor(eng::Object* parent, const std::string& name, const Place& place, eng::Color color,
+                    float radius = 0);
 // A disc (or a ring of that thickness, 0..1 of the radius).
 eng::UIImage* Disc(eng::Object* parent, const std::string& name, const Place& place, eng::Color color);
 eng::UIImage* Ring(eng::Object* parent, const std::string& name, const Place& place, eng::Color color, float thickness);
@@ -62,7 +64,8 @@ struct LabelStyle {
   bool wrap = false;     // one line if it fits at the floor size, else lines broken where the language allows
   std::string font;
 };
-eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text, const LabelStyle& style);
+eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& place, const std::string& text,
+                   const LabelStyle& style);
 
 // The screens' shared text styles: outlined titles and plain body text.
 LabelStyle Title(float size, eng::Color color = eng::Color::White());

@@ -6,6 +6,7 @@
 #include "ball/ball_mover.h"
 #include "ball/ball_skin_man.h"
 #include "ball/ball_skin_models.h"
+#include "base/stats.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/decal.h"
@@ -13,7 +14,6 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/texture.h"
 #include "fx/effect_proc.h"
-#include "base/stats.h"
 #include "tower/inq.h"
 #include "tower/skin_man.h"
 
@@ -111,8 +111,8 @@ eng::Object* MakeInkDotTemplate(eng::Scene& scene) {
   return t;
 }
 
-BallScene AssembleBall(eng::Scene& scene, const std::string& contentDir, eng::Object* managers,
-                       eng::Object* parent, BallSkinPreparation* prepared) {
+BallScene AssembleBall(eng::Scene& scene, const std::string& contentDir, eng::Object* managers, eng::Object* parent,
+                       BallSkinPreparation* prepared) {
   BallScene b;
   b.skins = managers->AddComponent<BallSkinMan>();
   std::unique_ptr<BallSkinPreparation> here;

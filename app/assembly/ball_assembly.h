@@ -16,7 +16,7 @@ class BallMover;
 class BallSkinMan;
 
 struct BallScene {
-  eng::Object* ball = nullptr;         // on the vertical through the origin; the ball centre
+  eng::Object* ball = nullptr;  // on the vertical through the origin; the ball centre
   BallMover* mover = nullptr;
   Ball* body = nullptr;
   BallSkinMan* skins = nullptr;        // on `managers`

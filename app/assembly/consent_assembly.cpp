@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/assembly/ui_widgets.h"
+#include "base/stats.h"
 #include "consent/consent_form_screen.h"
 #include "consent/consent_locale.h"
 #include "consent/gdpr_window_controller.h"
@@ -19,7 +20,6 @@
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
 #include "game/quality_switcher.h"
-#include "base/stats.h"
 #include "screens/ui_proc.h"
 #include "screens/wnd_main_menu.h"
 
@@ -89,7 +89,8 @@ eng::Object* BuildGdprPopupTemplate(eng::Scene& scene) {
   eng::Object* card = Card(root, {960, 1420});
   c->m_imgCompanyLogo = Panel(card, "CompanyLogo", Place::At(kTop, {0, -70}, {240, 240}, {0.5f, 1}), Color::White());
   c->m_imgSecondLogo = Panel(card, "SecondLogo", Place::At({1, 1}, {-50, -50}, {150, 150}, {1, 1}), Color::White());
-  c->m_txtHeader = Label(card, "Header", Place::At(kTop, {0, -340}, {860, 130}, {0.5f, 1}), "", Text(84, palette::kInk, true));
+  c->m_txtHeader =
+      Label(card, "Header", Place::At(kTop, {0, -340}, {860, 130}, {0.5f, 1}), "", Text(84, palette::kInk, true));
   LabelStyle body = Text(48, palette::kInk, false, true);
   body.autoSize = true;
   c->m_txtDescription = Label(card, "Description", Place::At(kTop, {0, -490}, {840, 460}, {0.5f, 1}), "", body);
@@ -119,8 +120,8 @@ ConsentFormScreen* BuildConsentFormScreen(eng::Object* layer) {
   eng::Object* root = ScreenNode(layer, "ConsentForm");
   auto* screen = root->AddComponent<ConsentFormScreen>();
   eng::Object* card = Card(root, {960, 1180});
-  screen->m_txtTitle = Label(card, "Title", Place::At(kTop, {0, -70}, {860, 120}, {0.5f, 1}), ConsentFormScreen::kConsentTitle,
-                             Text(72, palette::kInk, true));
+  screen->m_txtTitle = Label(card, "Title", Place::At(kTop, {0, -70}, {860, 120}, {0.5f, 1}),
+                             ConsentFormScreen::kConsentTitle, Text(72, palette::kInk, true));
   LabelStyle body = Text(46, palette::kInk, false, true);
   body.align = eng::TextAlign::Left;
   Label(card, "Body", Place::At(kTop, {0, -220}, {840, 520}, {0.5f, 1}),
@@ -128,8 +129,9 @@ ConsentFormScreen* BuildConsentFormScreen(eng::Object* layer) {
         "personalised ads, measure how ads and the game perform, and improve the game.\n\nYou can "
         "change your choice at any time under Settings, Info, Privacy options.",
         body);
-  PillButton(card, "BtnConsent", Place::At(kBottom, {0, 250}, {700, 150}, {0.5f, 0}), QP_HANDLER(ConsentFormScreen::onClickConsent, screen),
-             "Consent", Button(palette::kGreen, palette::kGreenBase, 64));
+  PillButton(card, "BtnConsent", Place::At(kBottom, {0, 250}, {700, 150}, {0.5f, 0}),
+             QP_HANDLER(ConsentFormScreen::onClickConsent, screen), "Consent",
+             Button(palette::kGreen, palette::kGreenBase, 64));
   PillButton(card, "BtnDoNotConsent", Place::At(kBottom, {0, 70}, {700, 150}, {0.5f, 0}),
              QP_HANDLER(ConsentFormScreen::onClickDoNotConsent, screen), "Do not consent",
              Button(palette::kMuted, Color(0.45f, 0.48f, 0.57f, 1), 56));
@@ -140,14 +142,16 @@ wndInfo* BuildInfoScreen(eng::Object* layer) {
   eng::Object* root = ScreenNode(layer, "wndInfo");
   auto* wnd = root->AddComponent<wndInfo>();
   eng::Object* card = Card(root, {880, 800});
-  Localized(Label(card, "Title", Place::At(kTop, {0, -60}, {780, 130}, {0.5f, 1}), "INFO", Text(84, palette::kInk, true)));
+  Localized(
+      Label(card, "Title", Place::At(kTop, {0, -60}, {780, 130}, {0.5f, 1}), "INFO", Text(84, palette::kInk, true)));
   PillButton(card, "BtnGDPR", Place::At(kTop, {0, -240}, {680, 140}, {0.5f, 1}), QP_HANDLER(wndInfo::onClickGDPR, wnd),
              "TERMS & PRIVACY", Button(palette::kBlue, palette::kBlueBase, 54));
-  auto* cmp = PillButton(card, "BtnCMP", Place::At(kTop, {0, -420}, {680, 140}, {0.5f, 1}), QP_HANDLER(wndInfo::onClickCMP, wnd),
-                         "PRIVACY OPTIONS", Button(palette::kBlue, palette::kBlueBase, 54));
+  auto* cmp = PillButton(card, "BtnCMP", Place::At(kTop, {0, -420}, {680, 140}, {0.5f, 1}),
+                         QP_HANDLER(wndInfo::onClickCMP, wnd), "PRIVACY OPTIONS",
+                         Button(palette::kBlue, palette::kBlueBase, 54));
   wnd->m_btnCMP = cmp->GetObject();
-  PillButton(card, "BtnOK", Place::At(kBottom, {0, 70}, {420, 150}, {0.5f, 0}), QP_HANDLER(wndInfo::onClickOK, wnd), "OK",
-             Button(palette::kGreen, palette::kGreenBase, 72));
+  PillButton(card, "BtnOK", Place::At(kBottom, {0, 70}, {420, 150}, {0.5f, 0}), QP_HANDLER(wndInfo::onClickOK, wnd),
+             "OK", Button(palette::kGreen, palette::kGreenBase, 72));
   return wnd;
 }
 
@@ -184,7 +188,8 @@ bool AssembleConsent(SceneContext& ctx, Screens& screens, std::string& error) {
   setup.http = g_probeHttp.get();
   setup.probeUrl = probeUrl;
   if (ctx.settings)
-    setup.probeTimeoutSeconds = ctx.settings->GetInt("probe_timeout_seconds", int(NetworkStatusProvider::kTimeoutSeconds));
+    setup.probeTimeoutSeconds =
+        ctx.settings->GetInt("probe_timeout_seconds", int(NetworkStatusProvider::kTimeoutSeconds));
   setup.popupTemplate = BuildGdprPopupTemplate(scene);
   setup.popupParent = popups;
   setup.deviceLocale = [] { return DeviceConsentLocale(eng::DeviceInfo::Instance()); };
@@ -201,7 +206,9 @@ bool AssembleConsent(SceneContext& ctx, Screens& screens, std::string& error) {
   wndInfo* info = BuildInfoScreen(screens.layerScreens);
   screens.mainMenu->m_wndInfo = info;
   UIProc::Hooks& hooks = screens.ui->m_hooks;
-  hooks.handleGdpr = [](UIProc::Callback onConfirmed) { UserConsentManager::Instance().HandleGdpr(std::move(onConfirmed)); };
+  hooks.handleGdpr = [](UIProc::Callback onConfirmed) {
+    UserConsentManager::Instance().HandleGdpr(std::move(onConfirmed));
+  };
   hooks.hasUserConsent = [] { return UserConsentManager::Instance().HasUserConsent(); };
 
   auto* quality = scene.CreateObject("QualitySwitcher")->AddComponent<QualitySwitcher>();

@@ -36,10 +36,14 @@ const std::vector<int> kLookValues[] = {
 
 eng::Color ValueColor(int v) {
   switch (v) {
-    case 2: return {0.2f, 0.78f, 0.72f, 1};
-    case 3: return {1.0f, 0.62f, 0.2f, 1};
-    case 5: return {0.95f, 0.3f, 0.55f, 1};
-    default: return {1.0f, 0.85f, 0.25f, 1};
+    case 2:
+      return {0.2f, 0.78f, 0.72f, 1};
+    case 3:
+      return {1.0f, 0.62f, 0.2f, 1};
+    case 5:
+      return {0.95f, 0.3f, 0.55f, 1};
+    default:
+      return {1.0f, 0.85f, 0.25f, 1};
   }
 }
 
@@ -66,7 +70,8 @@ void MakePlate(eng::Scene& scene, eng::Object* body, FinishLine* line) {
   eng::Object* plateObj = scene.CreateObject("plate", body);
   auto* plate = plateObj->AddComponent<FinishPlate>();
   auto mat = eng::Material::Create(eng::ShaderKind::Lit, "finish_plate");
-  eng::Object* core = Renderer(scene, plateObj, "core", eng::MakeAnnularSector(kInner, kOuter, kPlateThickness, 0, 360, 72), mat);
+  eng::Object* core =
+      Renderer(scene, plateObj, "core", eng::MakeAnnularSector(kInner, kOuter, kPlateThickness, 0, 360, 72), mat);
   core->GetTransform().SetLocalPosition(eng::Vec3(0, kPlateY, 0));
   eng::Object* parts = scene.CreateObject("parts", plateObj);
   for (int k = 0; k < kSectors; ++k) {
@@ -117,7 +122,8 @@ void MakeMultiplier(eng::Scene& scene, eng::Object* wheel, int k, int value) {
 void MakeGlassLook(eng::Scene& scene, eng::Object* glass, int look) {
   eng::Object* o = scene.CreateObject("look" + std::to_string(look), glass);
   const float paneY = -TowerLayout::kPartTopDrop + 0.03f;
-  eng::Object* pane = Renderer(scene, o, "pane", eng::MakeAnnularSector(kInner, kOuter - 0.05f, 0.03f, 0, 360, 72), Glass(0.32f));
+  eng::Object* pane =
+      Renderer(scene, o, "pane", eng::MakeAnnularSector(kInner, kOuter - 0.05f, 0.03f, 0, 360, 72), Glass(0.32f));
   pane->GetTransform().SetLocalPosition(eng::Vec3(0, paneY, 0));
   // Each look has its own frame: spokes, an inner ring, or both.
   auto frame = Glass(0.75f);
@@ -206,8 +212,8 @@ eng::Object* MakeFinishTemplate(eng::Scene& scene) {
   confetti->Settings().shape = eng::EmitShape::Cone;
   confetti->Settings().coneAngle = 40;
   line->m_prefParts = debris;
-  auto* shards = MakeBurst(scene, root, "glass_burst", 80, eng::Color(0.8f, 0.95f, 1, 0.9f),
-                           eng::Color(1, 1, 1, 0.7f), false);
+  auto* shards =
+      MakeBurst(scene, root, "glass_burst", 80, eng::Color(0.8f, 0.95f, 1, 0.9f), eng::Color(1, 1, 1, 0.7f), false);
   shards->GetTransform().SetLocalPosition(eng::Vec3(0, -TowerLayout::kPartTopDrop, TowerLayout::kBallLineRadius));
   line->m_particlesKill = shards;
   return root;

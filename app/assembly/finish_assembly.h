@@ -12,9 +12,9 @@
 namespace qp {
 
 struct FinishLinks {
-  std::function<void()> onFinishFirst;          // Game.onFinishFirst
-  std::function<void()> onFinish;               // Game.onFinish
-  std::function<void(int balls)> onSplit;       // Cupp.Instance.m_waitBalls = balls
+  std::function<void()> onFinishFirst;     // Game.onFinishFirst
+  std::function<void()> onFinish;          // Game.onFinish
+  std::function<void(int balls)> onSplit;  // Cupp.Instance.m_waitBalls = balls
 };
 
 // Radial position of the ball line on the finish and the glass's spin (radians per second).

@@ -1,9 +1,6 @@
 #include "app/assembly/scene_assembly.h"
 
 #include "app/assembly/background_surface.h"
-#include "app/autoplay.h"
-#include "app/autoplay_screens.h"
-#include "app/harness_click.h"
 #include "app/assembly/ball_assembly.h"
 #include "app/assembly/bonus_assembly.h"
 #include "app/assembly/camera_assembly.h"
@@ -13,12 +10,16 @@
 #include "app/assembly/skill_assembly.h"
 #include "app/assembly/skins_assembly.h"
 #include "app/assembly/tower_assembly.h"
+#include "app/autoplay.h"
+#include "app/autoplay_screens.h"
+#include "app/harness_click.h"
 #include "ball/ball.h"
 #include "ball/ball_mover.h"
 #include "ball/ball_skin.h"
 #include "ball/ball_skin_man.h"
 #include "ball/camera_proc.h"
 #include "ball/fire_ball_proc.h"
+#include "base/stats.h"
 #include "bonus/cupp.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/background.h"
@@ -27,19 +28,18 @@
 #include "fx/timer_call.h"
 #include "fx/vibro.h"
 #include "game/game.h"
-#include "base/stats.h"
-#include "tower/bg_color.h"
-#include "tower/finish_plate.h"
-#include "tower/ring_events.h"
-#include "tower/road_builder.h"
-#include "tower/rotate_spin.h"
-#include "tower/skin_man.h"
 #include "screens/game_ui.h"
 #include "screens/loc_report.h"
 #include "screens/loc_table.h"
 #include "screens/simple_loc_proc.h"
 #include "screens/ui_proc.h"
 #include "screens/wnd_shop.h"
+#include "tower/bg_color.h"
+#include "tower/finish_plate.h"
+#include "tower/ring_events.h"
+#include "tower/road_builder.h"
+#include "tower/rotate_spin.h"
+#include "tower/skin_man.h"
 
 namespace qp {
 namespace {
@@ -83,12 +83,22 @@ BGColor* AssembleBackground(eng::Scene& scene) {
 // The run controller's hooks into everything that reports to it.
 void LinkGame(Game* game, const BallScene& ball, eng::Object* finishTemplate) {
   eng::Ref<Game> g = game;
-  ball.mover->m_onCrash = [g] { if (g) g->onCrash(); };
-  RingEvents::onBrickCrash = [g] { if (g) g->onBrickCrash(); };
+  ball.mover->m_onCrash = [g] {
+    if (g) g->onCrash();
+  };
+  RingEvents::onBrickCrash = [g] {
+    if (g) g->onBrickCrash();
+  };
   BindFinish(finishTemplate, {
-                                 [g] { if (g) g->onFinishFirst(); },
-                                 [g] { if (g) g->onFinish(); },
-                                 [](int balls) { if (Cupp* c = Cupp::Instance()) c->SetWaitBalls(balls); },
+                                 [g] {
+                                   if (g) g->onFinishFirst();
+                                 },
+                                 [g] {
+                                   if (g) g->onFinish();
+                                 },
+                                 [](int balls) {
+                                   if (Cupp* c = Cupp::Instance()) c->SetWaitBalls(balls);
+                                 },
                              });
 }
 
@@ -136,9 +146,15 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   gameObject->AddComponent<FireBallProc>();
   Game* game = gameObject->AddComponent<Game>();
   eng::Ref<Game> g = game;
-  links.onCuppFilled = [g](Cupp& c) { if (g) g->onCuppFilled(&c); };
-  links.onFinish = [g] { if (g) g->onFinish(); };
-  links.onMoveCamera = [g](const eng::Vec3& p) { if (g) g->onMoveCamera(p); };
+  links.onCuppFilled = [g](Cupp& c) {
+    if (g) g->onCuppFilled(&c);
+  };
+  links.onFinish = [g] {
+    if (g) g->onFinish();
+  };
+  links.onMoveCamera = [g](const eng::Vec3& p) {
+    if (g) g->onMoveCamera(p);
+  };
   BonusStage bonus = AssembleBonus(scene, links);
   tower.builder->m_objFunnel = bonus.funnelObject;
 
@@ -158,7 +174,9 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   game->m_roadBuilder = tower.builder;
   game->m_bg = background;
   LinkGame(game, ball, finishTemplate);
-  ctx.engine.SetPlayArea([g](bool pressed) { if (g) g->onClick(pressed); });
+  ctx.engine.SetPlayArea([g](bool pressed) {
+    if (g) g->onClick(pressed);
+  });
   AddAutoplay(ctx, ball.mover);
   AddSkillPlayer(ctx, ball.mover, tower.core);
 

@@ -8,8 +8,8 @@
 #include "app/engine_runtime.h"
 #include "app/game_services.h"
 #include "app/options.h"
-#include "engine/core/scene.h"
 #include "ball/ball_skin_models.h"
+#include "engine/core/scene.h"
 #include "fx/sound_bank.h"
 
 namespace qp {
@@ -22,8 +22,8 @@ struct SceneContext {
   std::string dataDir;
   EngineRuntime& engine;
   GameServices& services;
-  const eng::Settings* settings = nullptr;  // build settings (content/settings.json)
-  SoundBankSynthesis* sounds = nullptr;     // the clips being made; null: made from the content file
+  const eng::Settings* settings = nullptr;   // build settings (content/settings.json)
+  SoundBankSynthesis* sounds = nullptr;      // the clips being made; null: made from the content file
   BallSkinPreparation* ballSkins = nullptr;  // the ball models' meshes being made; null: made here
   // Filled by AssembleScene: the built-in player (active with --autoplay; the script turns it
   // on and off).

@@ -1,11 +1,10 @@
 #include "app/assembly/screens_assembly.h"
 
-#include "engine/ui/rect_transform.h"
-
 #include "ads/banner_cover.h"
 #include "app/assembly/ui_widgets.h"
 #include "engine/services/settings.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
@@ -52,7 +51,8 @@ eng::UIToggle* MuteSwitch(eng::Object* row, Handler on) {
   return toggle;
 }
 
-eng::Object* SettingsRow(eng::Object* panel, const char* name, float y, const std::string& icon, const std::string& text) {
+eng::Object* SettingsRow(eng::Object* panel, const char* name, float y, const std::string& icon,
+                         const std::string& text) {
   eng::Object* row = Node(panel, name, Place::At(kTop, {0, y}, {660, 110}, {0.5f, 1}));
   LabelStyle iconStyle = Body(60, palette::kBlue);
   iconStyle.font = "Symbols";
@@ -158,10 +158,11 @@ WndMainMenu* BuildMainMenu(eng::Object* layer, const ScreensConfig& config) {
   Panel(settings, "Line1", Place::At(kTop, {0, -146}, {580, 4}), palette::kCardLine);
   eng::Object* vibro = SettingsRow(settings, "Vibration", -162, "\u2248", "VIBRATION");
   menu->m_vibroMute = MuteSwitch(vibro, QP_HANDLER(WndMainMenu::onClickVibro, menu));
-  PillButton(settings, "BtnRate", Place::At(kTop, {0, -300}, {580, 110}, {0.5f, 1}), QP_HANDLER(WndMainMenu::onClickRateUS, menu),
-             "RATE US", Pill(palette::kOrange, palette::kOrangeBase, 56));
-  auto* info = PillButton(settings, "BtnInfo", Place::At(kTop, {0, -430}, {580, 110}, {0.5f, 1}),
-                          QP_HANDLER(WndMainMenu::onClickInfo, menu), "INFO", Pill(palette::kBlue, palette::kBlueBase, 56));
+  PillButton(settings, "BtnRate", Place::At(kTop, {0, -300}, {580, 110}, {0.5f, 1}),
+             QP_HANDLER(WndMainMenu::onClickRateUS, menu), "RATE US", Pill(palette::kOrange, palette::kOrangeBase, 56));
+  auto* info =
+      PillButton(settings, "BtnInfo", Place::At(kTop, {0, -430}, {580, 110}, {0.5f, 1}),
+                 QP_HANDLER(WndMainMenu::onClickInfo, menu), "INFO", Pill(palette::kBlue, palette::kBlueBase, 56));
   menu->m_btnSettInfo = info->GetObject();
   settings->SetActive(false);
   return menu;
@@ -178,8 +179,8 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
 
   eng::Object* cont = Node(root, "Continue", Place::Center({0, -520}, {700, 200}));
   wnd->m_continue = cont;
-  PillButton(cont, "BtnContinue", Place::Center({0, 0}, {660, 176}), QP_HANDLER(UIProc::onClickContinue, Ui), "CONTINUE",
-             Video(Pill(palette::kGreen, palette::kGreenBase, 72)));
+  PillButton(cont, "BtnContinue", Place::Center({0, 0}, {660, 176}), QP_HANDLER(UIProc::onClickContinue, Ui),
+             "CONTINUE", Video(Pill(palette::kGreen, palette::kGreenBase, 72)));
   // The countdown sits on the button's corner like a badge.
   Disc(cont, "TimerBadge", Place::Center({318, 78}, {140, 140}), palette::kPink);
   Ring(cont, "TimerRing", Place::Center({318, 78}, {140, 140}), Color::White(), 0.12f);
@@ -191,8 +192,9 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
                                QP_HANDLER(WndGameOver::onClickContinueCancel, wnd), "NO THANKS", quiet)
                         ->GetObject();
 
-  auto* restart = PillButton(root, "BtnRestart", Place::Center({0, -520}, {660, 176}), QP_HANDLER(UIProc::onClickSmartRestart, Ui),
-                             "RESTART", Pill(palette::kBlue, palette::kBlueBase, 72));
+  auto* restart =
+      PillButton(root, "BtnRestart", Place::Center({0, -520}, {660, 176}), QP_HANDLER(UIProc::onClickSmartRestart, Ui),
+                 "RESTART", Pill(palette::kBlue, palette::kBlueBase, 72));
   wnd->m_restart = restart->GetObject();
   return wnd;
 }
@@ -217,21 +219,23 @@ wndGameWin* BuildGameWin(eng::Object* layer, const ScreensConfig& config) {
 
   eng::Object* next = Node(core, "GroupNext", Place::Fill());
   wnd->m_groupNext = next;
-  auto* x2 = PillButton(next, "BtnDouble", Place::Center({0, -20}, {680, 200}), QP_HANDLER(UIProc::onClickNext, Ui, true),
-                        "GET x2", Video(Pill(palette::kOrange, palette::kOrangeBase, 88)));
+  auto* x2 =
+      PillButton(next, "BtnDouble", Place::Center({0, -20}, {680, 200}), QP_HANDLER(UIProc::onClickNext, Ui, true),
+                 "GET x2", Video(Pill(palette::kOrange, palette::kOrangeBase, 88)));
   wnd->m_btnDouble = x2->GetObject();
   LabelStyle quiet = Title(58, Color(1, 1, 1, 0.85f));
   quiet.outline = 0;
   quiet.bold = false;
-  wnd->m_btnNoThanks = TextButton(next, "BtnNoThanks", Place::Center({0, -220}, {560, 120}), QP_HANDLER(UIProc::onClickNext, Ui, false),
-                                  "NO THANKS", quiet)
+  wnd->m_btnNoThanks = TextButton(next, "BtnNoThanks", Place::Center({0, -220}, {560, 120}),
+                                  QP_HANDLER(UIProc::onClickNext, Ui, false), "NO THANKS", quiet)
                            ->GetObject();
   eng::Object* doubled = Node(core, "GroupDouble", Place::Fill());
   doubled->SetActive(false);
   wnd->m_groupDouble = doubled;
 
-  auto* social = PillButton(core, "BtnInstagram", Place::At(kBottom, {0, 260}, {540, 130}), QP_HANDLER(wndGameWin::onClickInstagram, wnd),
-                            "FOLLOW US", Pill(palette::kPink, palette::kPinkBase, 56));
+  auto* social = PillButton(core, "BtnInstagram", Place::At(kBottom, {0, 260}, {540, 130}),
+                            QP_HANDLER(wndGameWin::onClickInstagram, wnd), "FOLLOW US",
+                            Pill(palette::kPink, palette::kPinkBase, 56));
   wnd->m_instagram = social->GetObject();
   return wnd;
 }
@@ -244,8 +248,8 @@ wndMessage* BuildMessage(eng::Object* layer) {
   LabelStyle text = Body(62);
   text.wrap = true;
   wnd->m_text = Label(card->GetObject(), "Text", Place::At(kTop, {0, -60}, {780, 270}, {0.5f, 1}), "", text);
-  PillButton(card->GetObject(), "BtnOK", Place::At(kBottom, {0, 60}, {380, 150}, {0.5f, 0}), QP_HANDLER(wndMessage::onClickOK, wnd),
-             "OK", Pill(palette::kGreen, palette::kGreenBase, 72));
+  PillButton(card->GetObject(), "BtnOK", Place::At(kBottom, {0, 60}, {380, 150}, {0.5f, 0}),
+             QP_HANDLER(wndMessage::onClickOK, wnd), "OK", Pill(palette::kGreen, palette::kGreenBase, 72));
   return wnd;
 }
 

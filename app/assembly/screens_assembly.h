@@ -26,9 +26,9 @@ class wndLoading;
 
 // Build settings the screens read (content/settings.json).
 struct ScreensConfig {
-  int debuggerTarget = 0;      // "debugger_gesture_target"
-  std::string storeUrl;        // "store_page_url": the game's page in the app store
-  std::string socialUrl;       // "social_page_url": the maker's social-media page
+  int debuggerTarget = 0;  // "debugger_gesture_target"
+  std::string storeUrl;    // "store_page_url": the game's page in the app store
+  std::string socialUrl;   // "social_page_url": the maker's social-media page
   static ScreensConfig FromSettings(const eng::Settings& settings);
 };
 

@@ -12,7 +12,8 @@ void AddSkillPlayer(SceneContext& ctx, BallMover* mover, eng::Object* core) {
   auto* player = ctx.autoplay->AddComponent<SkillPlayer>();
   player->m_ball = mover;
   player->m_core = core;
-  player->m_skill = Skill{ctx.options.skillReactionMs / 1000.0f, ctx.options.skillSpreadMs / 1000.0f, ctx.options.skillMiss};
+  player->m_skill =
+      Skill{ctx.options.skillReactionMs / 1000.0f, ctx.options.skillSpreadMs / 1000.0f, ctx.options.skillMiss};
   // Its own stream, fixed by --seed, so the same run repeats and the tower's draws stay the game's.
   player->Seed(ctx.options.seed.value_or(0) ^ 0x5eed5a11u);
   EngineRuntime* engine = &ctx.engine;

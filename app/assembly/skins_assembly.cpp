@@ -107,7 +107,8 @@ eng::UIButton* CloseButton(eng::Object* parent, const Place& place, Handler on) 
   auto* button = PillButton(parent, "BtnClose", place, std::move(on), "", round);
   eng::Object* face = FaceOf(button);
   for (float angle : {45.0f, -45.0f}) {
-    auto* bar = Panel(face, "Cross", Place::Center({0, 0}, {place.size.x * 0.5f, place.size.x * 0.12f}), Color::White(), -1);
+    auto* bar =
+        Panel(face, "Cross", Place::Center({0, 0}, {place.size.x * 0.5f, place.size.x * 0.12f}), Color::White(), -1);
     bar->GetObject()->GetTransform().SetLocalRotation(eng::Quat(eng::Vec3(0, 0, glm::radians(angle))));
     bar->SetRaycastTarget(false);
   }
@@ -235,8 +236,8 @@ wndShop* BuildShop(eng::Object* layer) {
   // close button (30 + 140 from the right), so a long translation shrinks instead of running
   // under either.
   constexpr float kTitleLeft = 36 + 300 + 16, kTitleRight = 1010 - 30 - 140 - 16;
-  Localized(Label(card, "Title", Place::At(kTopLeft, {kTitleLeft, -40}, {kTitleRight - kTitleLeft, 130}, {0, 1}), "SKINS",
-                  Title(100)));
+  Localized(Label(card, "Title", Place::At(kTopLeft, {kTitleLeft, -40}, {kTitleRight - kTitleLeft, 130}, {0, 1}),
+                  "SKINS", Title(100)));
   shop->m_coinsProc = BuildCoinCounter(card, {36, -52});
   CloseButton(card, Place::At({1, 1}, {-30, -30}, {140, 140}, {1, 1}), QP_HANDLER(wndShop::onClickClose, shop));
 
@@ -260,11 +261,13 @@ wndShop* BuildShop(eng::Object* layer) {
   LabelStyle message = Body(54, palette::kInk);
   shop->m_txtMessage = Label(card, "Message", Place::At(kBottom, {0, 250}, {940, 90}), "", message);
 
-  auto* random = PillButton(card, "BtnRandom", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}), QP_HANDLER(wndShop::onClickRandom, shop),
-                            "RANDOM SKIN", Video(Pill(palette::kOrange, palette::kOrangeBase, 64)));
+  auto* random = PillButton(card, "BtnRandom", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}),
+                            QP_HANDLER(wndShop::onClickRandom, shop), "RANDOM SKIN",
+                            Video(Pill(palette::kOrange, palette::kOrangeBase, 64)));
   shop->m_btnRandom = random->GetObject();
   auto* more = PillButton(card, "BtnMoreCoins", Place::At(kBottom, {0, 40}, {700, 160}, {0.5f, 0}),
-                          QP_HANDLER(wndShop::onClickMoreCoins, shop), "+300", Video(Pill(palette::kGreen, palette::kGreenBase, 64)));
+                          QP_HANDLER(wndShop::onClickMoreCoins, shop), "+300",
+                          Video(Pill(palette::kGreen, palette::kGreenBase, 64)));
   more->GetObject()->SetActive(false);
   shop->m_btnMoreCoins = more->GetObject();
   return shop;
@@ -293,8 +296,9 @@ wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   icon->m_size = 448;
   offer->m_skinCore = core;
 
-  auto* get = PillButton(root, "BtnReward", Place::Center({0, -290}, {680, 190}), QP_HANDLER(wndSkinOffer::onClickReward, offer),
-                         "GET IT", Video(Pill(palette::kGreen, palette::kGreenBase, 84)));
+  auto* get = PillButton(root, "BtnReward", Place::Center({0, -290}, {680, 190}),
+                         QP_HANDLER(wndSkinOffer::onClickReward, offer), "GET IT",
+                         Video(Pill(palette::kGreen, palette::kGreenBase, 84)));
   offer->m_btnReward = get->GetObject();
 
   // The close choice fades in as a group (a bare label would take the fade on its hit area).
@@ -321,11 +325,13 @@ WndRateUS* BuildRateUs(eng::Object* layer, const std::string& storeUrl) {
   Localized(Label(card, "Title", Place::At(kTop, {0, -30}, {600, 130}, {0.5f, 1}), "RATE US", Title(96)));
   CloseButton(card, Place::At({1, 1}, {-30, -30}, {130, 130}, {1, 1}), QP_HANDLER(WndRateUS::onClickClose, wnd));
   Localized(Label(card, "Question", Place::At(kTop, {0, -250}, {820, 110}, {0.5f, 1}), "Enjoying the game?", Body(66)));
-  Localized(Label(card, "Hint", Place::At(kTop, {0, -360}, {820, 90}, {0.5f, 1}), "Tap a star to rate us", Body(50, palette::kMuted)));
+  Localized(Label(card, "Hint", Place::At(kTop, {0, -360}, {820, 90}, {0.5f, 1}), "Tap a star to rate us",
+                  Body(50, palette::kMuted)));
 
   eng::Object* stars = Node(card, "Stars", Place::Center({0, -110}, {860, 170}));
   for (int i = 0; i < 5; ++i) {
-    auto* star = Sprite(stars, "Star" + std::to_string(i + 1), Place::Center({float(i - 2) * 168, 0}, {160, 160}), StarSprite());
+    auto* star =
+        Sprite(stars, "Star" + std::to_string(i + 1), Place::Center({float(i - 2) * 168, 0}, {160, 160}), StarSprite());
     star->SetRaycastTarget(true);
     const int num = i + 1;
     AddButton(star->GetObject(), QP_HANDLER(WndRateUS::onClickRate, wnd, num));
@@ -333,8 +339,9 @@ WndRateUS* BuildRateUs(eng::Object* layer, const std::string& storeUrl) {
   wnd->m_stars = stars;
   wnd->EnableStars(0);
 
-  auto* rate = PillButton(card, "BtnRate", Place::At(kBottom, {0, 70}, {560, 170}, {0.5f, 0}), QP_HANDLER(WndRateUS::onClickRateUS, wnd),
-                          "RATE", Pill(palette::kGreen, palette::kGreenBase, 76));
+  auto* rate =
+      PillButton(card, "BtnRate", Place::At(kBottom, {0, 70}, {560, 170}, {0.5f, 0}),
+                 QP_HANDLER(WndRateUS::onClickRateUS, wnd), "RATE", Pill(palette::kGreen, palette::kGreenBase, 76));
   rate->SetInteractable(false);
   wnd->m_btnRateUs = rate->GetObject();
   return wnd;

@@ -35,7 +35,8 @@ TowerScene AssembleTower(eng::Scene& scene, const std::string& contentDir, const
   t.shapes = t.managers->AddComponent<ShapeMan>();
   t.shapes->LoadShapesFile(contentDir + "/shapes.json");
   auto ringMaterial = eng::Material::Create(eng::ShaderKind::Lit, "ring");
-  for (const RingShape& shape : t.shapes->m_shapes) t.shapes->m_list.emplace_back(MakeRingTemplate(scene, shape, ringMaterial));
+  for (const RingShape& shape : t.shapes->m_shapes)
+    t.shapes->m_list.emplace_back(MakeRingTemplate(scene, shape, ringMaterial));
 
   t.root = scene.CreateObject("Tower");
   t.root->GetTransform().SetLocalPosition(eng::Vec3(0, TowerLayout::kTowerRootY, -TowerLayout::kBallLineRadius));

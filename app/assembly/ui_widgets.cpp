@@ -5,8 +5,8 @@
 
 namespace qp::widgets {
 
-eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, Handler on, const std::string& text,
-                          const ButtonStyle& style) {
+eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, Handler on,
+                          const std::string& text, const ButtonStyle& style) {
   eng::Object* root = Node(parent, name, place);
   const float radius = style.radius < 0 ? (place.size.y - style.depth) * 0.5f : style.radius;
   // The base fills the button; the face sits on it, raised by the depth.
@@ -23,12 +23,12 @@ eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Pl
     LabelStyle iconStyle = style.text;
     iconStyle.font = "Symbols2";
     iconStyle.bold = false;
-    Label(face->GetObject(), "Icon", Place::At({0, 0.5f}, {radius * 0.6f, 0}, {iconSpace, iconSpace}, {0, 0.5f}), style.icon,
-          iconStyle);
+    Label(face->GetObject(), "Icon", Place::At({0, 0.5f}, {radius * 0.6f, 0}, {iconSpace, iconSpace}, {0, 0.5f}),
+          style.icon, iconStyle);
   }
   if (!text.empty())
-    Localized(Label(face->GetObject(), "Label", {{0, 0}, {1, 1}, {iconSpace * 0.5f, 0}, {-2 * radius - iconSpace, -8}}, text,
-                    style.text));
+    Localized(Label(face->GetObject(), "Label", {{0, 0}, {1, 1}, {iconSpace * 0.5f, 0}, {-2 * radius - iconSpace, -8}},
+                    text, style.text));
   return button;
 }
 
@@ -59,8 +59,8 @@ ButtonStyle Video(ButtonStyle s) {
   return s;
 }
 
-eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, Handler on, const std::string& text,
-                          const LabelStyle& style) {
+eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, Handler on,
+                          const std::string& text, const LabelStyle& style) {
   eng::Object* root = Node(parent, name, place);
   // An invisible hit area as big as the rectangle: quiet buttons still get a full-size target.
   root->AddComponent<eng::UIImage>()->SetColor(eng::Color::Clear());

@@ -18,10 +18,10 @@ struct ButtonStyle {
   float radius = -1;  // pill
   float depth = 12;   // how far the base shows under the face
   LabelStyle text;
-  std::string icon;   // a symbol drawn at the left end of the face ("\u25B6" for a video)
+  std::string icon;  // a symbol drawn at the left end of the face ("\u25B6" for a video)
 };
-eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, Handler on, const std::string& text,
-                          const ButtonStyle& style);
+eng::UIButton* PillButton(eng::Object* parent, const std::string& name, const Place& place, Handler on,
+                          const std::string& text, const ButtonStyle& style);
 // The face object of a pill button (its label and icons go under it).
 eng::Object* FaceOf(eng::UIButton* button);
 
@@ -35,7 +35,7 @@ ButtonStyle Video(ButtonStyle s);
 eng::UIText* Localized(eng::UIText* label);
 
 // A text-only button with a localized label (for quiet choices like "NO THANKS").
-eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, Handler on, const std::string& text,
-                          const LabelStyle& style);
+eng::UIButton* TextButton(eng::Object* parent, const std::string& name, const Place& place, Handler on,
+                          const std::string& text, const LabelStyle& style);
 
 }  // namespace qp::widgets

@@ -140,8 +140,8 @@ class AlBackend final : public VoiceBackend {
   // A clip nobody holds any more is attached to no voice (voices keep theirs alive).
   void ReleaseUnusedBuffers() {
     for (auto it = m_buffers.begin(); it != m_buffers.end();) {
-      bool attached = std::any_of(m_clips.begin(), m_clips.end(),
-                                  [&](const auto& c) { return c && c->Id() == it->first; });
+      bool attached =
+          std::any_of(m_clips.begin(), m_clips.end(), [&](const auto& c) { return c && c->Id() == it->first; });
       if (!attached && it->second.clip.expired()) {
         alDeleteBuffers(1, &it->second.buffer);
         it = m_buffers.erase(it);
@@ -186,8 +186,13 @@ std::unique_ptr<VoiceBackend> MakeOpenAlBackend(OpenAlOutput output, int voices,
     auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
     render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
     if (!open || !render || !(device = open(nullptr))) return nullptr;
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                                 ALC_FREQUENCY, kLoopbackRate, 0};
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY,
+                                 kLoopbackRate,
+                                 0};
     if (!(context = CreateContext(device, attributes))) return nullptr;
     deviceName = "OpenAL loopback";
   }

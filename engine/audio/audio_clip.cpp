@@ -32,13 +32,13 @@ AudioClip::AudioClip(std::vector<int16_t> samples, int sampleRate, std::string n
   ENG_ASSERT(sampleRate > 0, "give the clip a positive sample rate (44100)");
 }
 
-std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::vector<int16_t> samples, int sampleRate,
-                                                        std::string name, bool seamlessLoop) {
+std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::vector<int16_t> samples, int sampleRate, std::string name,
+                                                        bool seamlessLoop) {
   return std::make_shared<const AudioClip>(std::move(samples), sampleRate, std::move(name), seamlessLoop);
 }
 
-std::shared_ptr<const AudioClip> AudioClip::FromFloats(std::span<const float> samples, int sampleRate,
-                                                       std::string name, bool seamlessLoop) {
+std::shared_ptr<const AudioClip> AudioClip::FromFloats(std::span<const float> samples, int sampleRate, std::string name,
+                                                       bool seamlessLoop) {
   std::vector<int16_t> pcm(samples.size());
   for (size_t i = 0; i < samples.size(); ++i)
     pcm[i] = int16_t(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));

@@ -4,12 +4,11 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace eng {
 
@@ -19,13 +18,12 @@ class AudioClip {
  public:
   static constexpr int kDefaultSampleRate = 44100;
 
-  static std::shared_ptr<const AudioClip> FromSamples(std::vector<int16_t> samples,
-                                                      int sampleRate = kDefaultSampleRate,
+  static std::shared_ptr<const AudioClip> FromSamples(std::vector<int16_t> samples, int sampleRate = kDefaultSampleRate,
                                                       std::string name = {}, bool seamlessLoop = false);
   // Floats in [-1, 1]; values outside are clamped.
   static std::shared_ptr<const AudioClip> FromFloats(std::span<const float> samples,
-                                                     int sampleRate = kDefaultSampleRate,
-                                                     std::string name = {}, bool seamlessLoop = false);
+                                                     int sampleRate = kDefaultSampleRate, std::string name = {},
+                                                     bool seamlessLoop = false);
   // Builds a clip from a recipe (format in synth_recipe.h). A bad recipe logs one line and
   // gives a short silent clip, so a broken sound never stops the game.
   static std::shared_ptr<const AudioClip> Synthesize(const nlohmann::json& recipe, std::string name = {});

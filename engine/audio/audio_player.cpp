@@ -5,7 +5,10 @@
 namespace eng {
 
 AudioPlayer::AudioPlayer(const AudioPlayer& other)
-    : m_clip(other.m_clip), m_volume(other.m_volume), m_pitch(other.m_pitch), m_loop(other.m_loop),
+    : m_clip(other.m_clip),
+      m_volume(other.m_volume),
+      m_pitch(other.m_pitch),
+      m_loop(other.m_loop),
       m_mute(other.m_mute) {}
 
 AudioPlayer& AudioPlayer::operator=(const AudioPlayer& other) {

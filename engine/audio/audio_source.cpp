@@ -25,4 +25,3 @@ bool AudioSource::CanPlay() const {
 }
 
 }  // namespace eng
-

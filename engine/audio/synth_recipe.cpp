@@ -126,9 +126,12 @@ Layer ParseLayer(const nlohmann::json& j) {
 
 double SweptFrequency(const Layer& l, double u) {
   switch (l.curve) {
-    case Curve::Exp: return l.freqStart * std::pow(l.freqEnd / l.freqStart, u);
-    case Curve::Power: return l.freqStart + (l.freqEnd - l.freqStart) * std::pow(u, l.power);
-    case Curve::Linear: break;
+    case Curve::Exp:
+      return l.freqStart * std::pow(l.freqEnd / l.freqStart, u);
+    case Curve::Power:
+      return l.freqStart + (l.freqEnd - l.freqStart) * std::pow(u, l.power);
+    case Curve::Linear:
+      break;
   }
   return l.freqStart + (l.freqEnd - l.freqStart) * u;
 }
@@ -153,8 +156,10 @@ double EnvelopeLevel(const Envelope& e, double t, double length) {
 
 double Oscillator(Wave wave, double phase, double duty) {
   switch (wave) {
-    case Wave::Sine: return std::sin(kTwoPi * phase);
-    case Wave::Square: return phase < duty ? 1.0 : -1.0;
+    case Wave::Sine:
+      return std::sin(kTwoPi * phase);
+    case Wave::Square:
+      return phase < duty ? 1.0 : -1.0;
     // Triangle and saw start at zero like the sine, so a layer never opens with a jump.
     case Wave::Triangle:
       return phase < 0.25 ? 4 * phase : phase < 0.75 ? 2 - 4 * phase : 4 * phase - 4;
@@ -162,17 +167,16 @@ double Oscillator(Wave wave, double phase, double duty) {
       double p = phase + 0.5;
       return 2 * (p - std::floor(p)) - 1;
     }
-    case Wave::Noise: break;
+    case Wave::Noise:
+      break;
   }
   return 0;
 }
 
-double OnePoleCoefficient(double cutoff, int sampleRate) {
-  return 1.0 - std::exp(-kTwoPi * cutoff / sampleRate);
-}
+double OnePoleCoefficient(double cutoff, int sampleRate) { return 1.0 - std::exp(-kTwoPi * cutoff / sampleRate); }
 
-void RenderLayer(const Layer& l, int index, uint32_t seed, int sampleRate, size_t clipSamples,
-                 bool loop, std::vector<double>& mix) {
+void RenderLayer(const Layer& l, int index, uint32_t seed, int sampleRate, size_t clipSamples, bool loop,
+                 std::vector<double>& mix) {
   size_t first = size_t(std::llround(l.start * sampleRate));
   if (first >= mix.size()) return;
   size_t count = l.length ? size_t(std::llround(*l.length * sampleRate)) : clipSamples - std::min(first, clipSamples);

@@ -80,9 +80,7 @@ class Component : public Lifetime {
 }  // namespace eng
 
 // Put in the public part of every concrete component class.
-#define ENG_COMPONENT(T)                                                                   \
- public:                                                                                   \
-  std::unique_ptr<::eng::Component> CloneComponent() const override {                      \
-    return std::make_unique<T>(*this);                                                     \
-  }                                                                                        \
+#define ENG_COMPONENT(T)                                                                                   \
+ public:                                                                                                   \
+  std::unique_ptr<::eng::Component> CloneComponent() const override { return std::make_unique<T>(*this); } \
   const char* TypeName() const override { return #T; }

@@ -10,7 +10,7 @@ class Collider;
 class RigidBody;
 
 struct Contact {
-  Object* other = nullptr;          // the object of the other collider
+  Object* other = nullptr;  // the object of the other collider
   Collider* otherCollider = nullptr;
   RigidBody* otherBody = nullptr;   // the other's rigid body, if it has one
   Collider* ownCollider = nullptr;  // which of this object's colliders was touched

@@ -26,5 +26,7 @@ void SetLogLevel(LogLevel minimum);
 
 }  // namespace eng
 
-#define ENG_ASSERT(cond, fix) \
-  do { if (!(cond)) ::eng::AssertFailed(#cond, __FILE__, __LINE__, (fix)); } while (0)
+#define ENG_ASSERT(cond, fix)                                           \
+  do {                                                                  \
+    if (!(cond)) ::eng::AssertFailed(#cond, __FILE__, __LINE__, (fix)); \
+  } while (0)

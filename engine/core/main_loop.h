@@ -12,9 +12,9 @@ namespace eng {
 class System {
  public:
   virtual ~System() = default;
-  virtual void BeginFrame() {}          // input and platform events
-  virtual void FixedStep(float dt) {}   // physics and its contact callbacks
-  virtual void AfterUpdate() {}         // after delayed calls and tasks: effect runners
+  virtual void BeginFrame() {}         // input and platform events
+  virtual void FixedStep(float dt) {}  // physics and its contact callbacks
+  virtual void AfterUpdate() {}        // after delayed calls and tasks: effect runners
   virtual void Render() {}
   virtual void EndFrame() {}
 };

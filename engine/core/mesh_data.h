@@ -10,9 +10,9 @@ namespace eng {
 
 struct MeshData {
   std::vector<Vec3> positions;
-  std::vector<Vec3> normals;    // empty or one per position
-  std::vector<Vec2> uvs;        // empty or one per position
-  std::vector<Color> colors;    // empty or one per position
+  std::vector<Vec3> normals;      // empty or one per position
+  std::vector<Vec2> uvs;          // empty or one per position
+  std::vector<Color> colors;      // empty or one per position
   std::vector<uint32_t> indices;  // three per triangle
 
   size_t VertexCount() const { return positions.size(); }

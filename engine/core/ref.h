@@ -69,7 +69,10 @@ class RefBase {
   }
 
   Lifetime* GetBase() const { return m_token.expired() ? nullptr : m_target; }
-  void Reset() { m_target = nullptr; m_token.reset(); }
+  void Reset() {
+    m_target = nullptr;
+    m_token.reset();
+  }
 
  protected:
   void Bind(Lifetime* target) {

@@ -166,9 +166,15 @@ void Scene::RunStarts() {
   }
 }
 
-void Scene::RunFixedUpdate() { ForEachLive([](Component* c) { c->FixedUpdate(); }); }
-void Scene::RunUpdate() { ForEachLive([](Component* c) { c->Update(); }); }
-void Scene::RunLateUpdate() { ForEachLive([](Component* c) { c->LateUpdate(); }); }
+void Scene::RunFixedUpdate() {
+  ForEachLive([](Component* c) { c->FixedUpdate(); });
+}
+void Scene::RunUpdate() {
+  ForEachLive([](Component* c) { c->Update(); });
+}
+void Scene::RunLateUpdate() {
+  ForEachLive([](Component* c) { c->LateUpdate(); });
+}
 
 void Scene::AddInvoke(Component* owner, const std::string& name, float delay, float period,
                       std::function<void()> call) {
@@ -239,17 +245,26 @@ void Scene::RunDelayed() {
     const TaskWait& w = *t.wait;
     bool ready = false;
     switch (w.kind) {
-      case TaskWait::Kind::None: ready = true; break;
-      case TaskWait::Kind::Frames: ready = Time::FrameCount() >= w.frame; break;
-      case TaskWait::Kind::GameSeconds: ready = Time::GameTime() >= w.until; break;
-      case TaskWait::Kind::RealSeconds: ready = Time::RealTime() >= w.until; break;
-      case TaskWait::Kind::Until: ready = !w.condition || w.condition(); break;
+      case TaskWait::Kind::None:
+        ready = true;
+        break;
+      case TaskWait::Kind::Frames:
+        ready = Time::FrameCount() >= w.frame;
+        break;
+      case TaskWait::Kind::GameSeconds:
+        ready = Time::GameTime() >= w.until;
+        break;
+      case TaskWait::Kind::RealSeconds:
+        ready = Time::RealTime() >= w.until;
+        break;
+      case TaskWait::Kind::Until:
+        ready = !w.condition || w.condition();
+        break;
     }
     if (ready) ResumeTask(t);
   }
-  std::erase_if(m_tasks, [](const std::unique_ptr<TaskEntry>& t) {
-    return t->stopped || t->alive.expired() || t->task.Done();
-  });
+  std::erase_if(m_tasks,
+                [](const std::unique_ptr<TaskEntry>& t) { return t->stopped || t->alive.expired() || t->task.Done(); });
 }
 
 void Scene::DestroyComponentNow(Component* c) {

@@ -24,8 +24,8 @@ namespace eng {
 // Where a running task waits; the scheduler fills and reads it.
 struct TaskWait {
   enum class Kind { None, Frames, GameSeconds, RealSeconds, Until } kind = Kind::None;
-  long long frame = 0;       // resume at or after this frame count
-  double until = 0;          // resume at or after this time
+  long long frame = 0;  // resume at or after this frame count
+  double until = 0;     // resume at or after this time
   std::function<bool()> condition;
   std::coroutine_handle<> resume;  // the innermost suspended coroutine
 };

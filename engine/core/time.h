@@ -9,9 +9,9 @@ class Time {
  public:
   static constexpr float kFixedDeltaTime = 0.02f;
 
-  static double GameTime() { return s_gameTime; }          // seconds of scaled game time
-  static double RealTime() { return s_realTime; }          // seconds of unscaled time since start
-  static float DeltaTime() { return s_deltaTime; }          // scaled seconds of this frame
+  static double GameTime() { return s_gameTime; }   // seconds of scaled game time
+  static double RealTime() { return s_realTime; }   // seconds of unscaled time since start
+  static float DeltaTime() { return s_deltaTime; }  // scaled seconds of this frame
   static float UnscaledDeltaTime() { return s_unscaledDelta; }
   static float FixedDeltaTime() { return kFixedDeltaTime; }
   static float TimeScale() { return s_timeScale; }

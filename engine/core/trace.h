@@ -3,10 +3,9 @@
 // the lines go (nowhere by default). Floats keep a fraction in the output (3.0, not 3).
 #pragma once
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace eng {
 

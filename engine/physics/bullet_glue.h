@@ -25,11 +25,11 @@ struct PhysicsProxy {
   enum class Kind : uint8_t { Static, Kinematic, Dynamic };
   Kind kind = Kind::Static;
   bool trigger = false;
-  bool empty = false;            // a body without solid colliders: joins no pair
+  bool empty = false;  // a body without solid colliders: joins no pair
   int layer = 0;
-  Collider* collider = nullptr;  // the one collider of a static or trigger object, or of a single-shape body
-  BodySlot* body = nullptr;      // the rigid body this object belongs to (a trigger on a body included)
-  TriggerGroup* group = nullptr; // a body's triggers of one layer: compound child i is group->members[i]
+  Collider* collider = nullptr;   // the one collider of a static or trigger object, or of a single-shape body
+  BodySlot* body = nullptr;       // the rigid body this object belongs to (a trigger on a body included)
+  TriggerGroup* group = nullptr;  // a body's triggers of one layer: compound child i is group->members[i]
 };
 
 inline PhysicsProxy* ProxyOf(const btCollisionObject* o) { return static_cast<PhysicsProxy*>(o->getUserPointer()); }
@@ -83,11 +83,11 @@ struct ColliderSlot {
   Collider* collider = nullptr;
   size_t index = 0;  // position in the world's list
   BuiltShape built;
-  Vec3 scale{1};     // absolute world scale applied to the shape
+  Vec3 scale{1};  // absolute world scale applied to the shape
   // Its own collision object when static; null while part of a body's shape or trigger group.
   std::unique_ptr<btCollisionObject> object;
   PhysicsProxy proxy;
-  BodySlot* body = nullptr;  // the body it moves with
+  BodySlot* body = nullptr;       // the body it moves with
   TriggerGroup* group = nullptr;  // a trigger on a body: the group it is child `groupIndex` of
   int groupIndex = -1;
   int childIndex = -1;  // a solid in its body's compound: the child it is
@@ -116,12 +116,12 @@ struct BodySlot {
   std::unique_ptr<btDefaultMotionState> motion;  // kinematic bodies: Bullet derives their velocity from it
   std::unique_ptr<FastCompound> compound;
   btEmptyShape emptyShape;
-  std::vector<ColliderSlot*> solids;  // in creation order; the compound's children in this order
+  std::vector<ColliderSlot*> solids;    // in creation order; the compound's children in this order
   std::vector<ColliderSlot*> triggers;  // the members of `groups`
   std::vector<std::unique_ptr<TriggerGroup>> groups;
   PhysicsProxy proxy;
   bool concaveChild = false;
-  bool inWorld = false;   // rebuilt and in play
+  bool inWorld = false;  // rebuilt and in play
   // In Bullet's world. A dynamic body without solids touches nothing, so it stays out of it (no
   // box to update, no island to solve) and the world moves it itself: flying debris is free.
   bool inBullet = false;

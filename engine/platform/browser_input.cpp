@@ -11,9 +11,8 @@ std::optional<Key> KeyFor(std::string_view code) {
     Key key;
   };
   static constexpr Entry kKeys[] = {
-      {"KeyW", Key::W}, {"KeyA", Key::A}, {"KeyS", Key::S},         {"KeyD", Key::D},
-      {"KeyQ", Key::Q}, {"KeyE", Key::E}, {"KeyR", Key::R},         {"Space", Key::Space},
-      {"Escape", Key::Escape}, {"BrowserBack", Key::Escape},
+      {"KeyW", Key::W}, {"KeyA", Key::A}, {"KeyS", Key::S},      {"KeyD", Key::D},        {"KeyQ", Key::Q},
+      {"KeyE", Key::E}, {"KeyR", Key::R}, {"Space", Key::Space}, {"Escape", Key::Escape}, {"BrowserBack", Key::Escape},
   };
   for (const Entry& e : kKeys)
     if (e.code == code) return e.key;

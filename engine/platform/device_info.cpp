@@ -9,7 +9,7 @@
 #include <emscripten/emscripten.h>
 // The language the browser's user reads, as BCP 47 ("pt-BR", "zh-Hant-TW").
 EM_JS(char*, qp_browser_language, (), {
-  var tag = (typeof navigator !== "undefined" && navigator.language) || "";
+  var tag = (typeof navigator != = "undefined" && navigator.language) || "";
   var size = lengthBytesUTF8(tag) + 1;
   var text = _malloc(size);
   stringToUTF8(tag, text, size);
@@ -28,8 +28,7 @@ bool ParseInt(std::string_view s, int& out) {
 bool ParseScreen(std::string_view s, int& w, int& h) {
   size_t x = s.find_first_of("xX");
   if (x == std::string_view::npos) return false;
-  return ParseInt(s.substr(0, x), w) && ParseInt(s.substr(x + 1), h) && w > 0 && h > 0 && w <= 16384 &&
-         h <= 16384;
+  return ParseInt(s.substr(0, x), w) && ParseInt(s.substr(x + 1), h) && w > 0 && h > 0 && w <= 16384 && h <= 16384;
 }
 
 }  // namespace
@@ -75,15 +74,15 @@ void DeviceInfo::ReportDpi(float dpi) {
   if (!m_dpiFixed && dpi > 0) SetDpi(dpi);
 }
 
-DeviceInfo::OptionResult DeviceInfo::ApplyOption(std::string_view option, std::string_view value,
-                                                 std::string* error) {
+DeviceInfo::OptionResult DeviceInfo::ApplyOption(std::string_view option, std::string_view value, std::string* error) {
   auto invalid = [&](std::string why) {
     if (error) *error = std::string(option) + ": " + why;
     return OptionResult::Invalid;
   };
   if (option == "--screen") {
     int w = 0, h = 0;
-    if (!ParseScreen(value, w, h)) return invalid("expected WIDTHxHEIGHT in pixels, got \"" + std::string(value) + "\"");
+    if (!ParseScreen(value, w, h))
+      return invalid("expected WIDTHxHEIGHT in pixels, got \"" + std::string(value) + "\"");
     SetScreenSize(w, h);
     m_screenFixed = true;
     return OptionResult::Applied;

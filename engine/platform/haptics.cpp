@@ -14,9 +14,12 @@ Haptics* g_installed = nullptr;
 
 const char* HapticKindName(HapticKind kind) {
   switch (kind) {
-    case HapticKind::Light: return "light";
-    case HapticKind::Medium: return "medium";
-    case HapticKind::Heavy: return "heavy";
+    case HapticKind::Light:
+      return "light";
+    case HapticKind::Medium:
+      return "medium";
+    case HapticKind::Heavy:
+      return "heavy";
   }
   return "light";
 }

@@ -30,28 +30,32 @@ void Input::RemoveListener(int id) {
 
 void Input::InjectPress(bool down) { FeedPress(PressSource::Injected, down, false); }
 
-void Input::InjectPointer(float x, float y, bool down) {
-  FeedPress(PressSource::Injected, down, true, Vec2(x, y));
-}
+void Input::InjectPointer(float x, float y, bool down) { FeedPress(PressSource::Injected, down, true, Vec2(x, y)); }
 
 void Input::InjectKey(Key key, bool down) { FeedKey(key, down); }
 
 void Input::FeedPress(PressSource source, bool down, bool hasPosition, Vec2 position) {
   Pending p{Pending::Kind::Press, source, down, hasPosition, position, Key::W};
-  if (m_inFrame) Apply(p);
-  else m_pending.push_back(p);
+  if (m_inFrame)
+    Apply(p);
+  else
+    m_pending.push_back(p);
 }
 
 void Input::FeedPointerMove(PressSource source, Vec2 position) {
   Pending p{Pending::Kind::Move, source, false, true, position, Key::W};
-  if (m_inFrame) Apply(p);
-  else m_pending.push_back(p);
+  if (m_inFrame)
+    Apply(p);
+  else
+    m_pending.push_back(p);
 }
 
 void Input::FeedKey(Key key, bool down) {
   Pending p{Pending::Kind::Key, PressSource::SpaceBar, down, false, {0, 0}, key};
-  if (m_inFrame) Apply(p);
-  else m_pending.push_back(p);
+  if (m_inFrame)
+    Apply(p);
+  else
+    m_pending.push_back(p);
 }
 
 void Input::BeginFrame() {

@@ -7,17 +7,27 @@ namespace {
 
 std::optional<Key> KeyFor(SDL_Scancode code) {
   switch (code) {
-    case SDL_SCANCODE_W: return Key::W;
-    case SDL_SCANCODE_A: return Key::A;
-    case SDL_SCANCODE_S: return Key::S;
-    case SDL_SCANCODE_D: return Key::D;
-    case SDL_SCANCODE_Q: return Key::Q;
-    case SDL_SCANCODE_E: return Key::E;
-    case SDL_SCANCODE_R: return Key::R;
-    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_W:
+      return Key::W;
+    case SDL_SCANCODE_A:
+      return Key::A;
+    case SDL_SCANCODE_S:
+      return Key::S;
+    case SDL_SCANCODE_D:
+      return Key::D;
+    case SDL_SCANCODE_Q:
+      return Key::Q;
+    case SDL_SCANCODE_E:
+      return Key::E;
+    case SDL_SCANCODE_R:
+      return Key::R;
+    case SDL_SCANCODE_SPACE:
+      return Key::Space;
     case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_AC_BACK: return Key::Escape;
-    default: return std::nullopt;
+    case SDL_SCANCODE_AC_BACK:
+      return Key::Escape;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -73,7 +83,8 @@ bool SdlInputTranslator::Translate(const SDL_Event& e, Input& input) {
       if (*key == Key::Space) input.FeedPress(PressSource::SpaceBar, down, false);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

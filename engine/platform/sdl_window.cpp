@@ -50,7 +50,8 @@ class SdlWindow final : public PlatformWindow {
     m_videoStarted = true;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && DrawsOffScreen(driver) && !config.offscreenAllowed && !AskedFor(driver))
-      return NoDisplay(error, std::string("SDL found no display server and fell back to its ") + driver + " video driver");
+      return NoDisplay(error,
+                       std::string("SDL found no display server and fell back to its ") + driver + " video driver");
     if (config.onDisplayFound) config.onDisplayFound();
 
     SDL_GL_ResetAttributes();
@@ -137,14 +138,23 @@ class SdlWindow final : public PlatformWindow {
   void OnWindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
       case SDL_WINDOWEVENT_MINIMIZED:
-      case SDL_WINDOWEVENT_HIDDEN: m_minimised = true; break;
+      case SDL_WINDOWEVENT_HIDDEN:
+        m_minimised = true;
+        break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_SHOWN:
-      case SDL_WINDOWEVENT_MAXIMIZED: m_minimised = false; break;
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        m_minimised = false;
+        break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
-      case SDL_WINDOWEVENT_RESIZED: UpdateSizes(); break;
-      case SDL_WINDOWEVENT_CLOSE: m_quitRequested = true; break;
-      default: break;
+      case SDL_WINDOWEVENT_RESIZED:
+        UpdateSizes();
+        break;
+      case SDL_WINDOWEVENT_CLOSE:
+        m_quitRequested = true;
+        break;
+      default:
+        break;
     }
   }
 

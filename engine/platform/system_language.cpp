@@ -9,34 +9,34 @@ namespace eng {
 namespace {
 
 constexpr std::array<const char*, kSystemLanguageCount> kNames = {
-    "Afrikaans", "Arabic",   "Basque",     "Belarusian", "Bulgarian",  "Catalan",       "Chinese",
-    "Czech",     "Danish",   "Dutch",      "English",    "Estonian",   "Faroese",       "Finnish",
-    "French",    "German",   "Greek",      "Hebrew",     "Hungarian",  "Icelandic",     "Indonesian",
-    "Italian",   "Japanese", "Korean",     "Latvian",    "Lithuanian", "Norwegian",     "Polish",
-    "Portuguese", "Romanian", "Russian",   "SerboCroatian", "Slovak",  "Slovenian",     "Spanish",
-    "Swedish",   "Thai",     "Turkish",    "Ukrainian",  "Vietnamese", "ChineseSimplified",
-    "ChineseTraditional", "Unknown",
+    "Afrikaans",  "Arabic",   "Basque",  "Belarusian",    "Bulgarian",  "Catalan",           "Chinese",
+    "Czech",      "Danish",   "Dutch",   "English",       "Estonian",   "Faroese",           "Finnish",
+    "French",     "German",   "Greek",   "Hebrew",        "Hungarian",  "Icelandic",         "Indonesian",
+    "Italian",    "Japanese", "Korean",  "Latvian",       "Lithuanian", "Norwegian",         "Polish",
+    "Portuguese", "Romanian", "Russian", "SerboCroatian", "Slovak",     "Slovenian",         "Spanish",
+    "Swedish",    "Thai",     "Turkish", "Ukrainian",     "Vietnamese", "ChineseSimplified", "ChineseTraditional",
+    "Unknown",
 };
 
 // ISO 639 codes (two- and three-letter, with the old ones some systems still report).
 const std::unordered_map<std::string, SystemLanguage>& CodeTable() {
   using L = SystemLanguage;
   static const std::unordered_map<std::string, SystemLanguage> table = {
-      {"af", L::Afrikaans}, {"ar", L::Arabic},     {"eu", L::Basque},     {"be", L::Belarusian},
-      {"bg", L::Bulgarian}, {"ca", L::Catalan},    {"zh", L::Chinese},    {"cs", L::Czech},
-      {"da", L::Danish},    {"nl", L::Dutch},      {"en", L::English},    {"et", L::Estonian},
-      {"fo", L::Faroese},   {"fi", L::Finnish},    {"fr", L::French},     {"de", L::German},
-      {"el", L::Greek},     {"he", L::Hebrew},     {"iw", L::Hebrew},     {"hu", L::Hungarian},
-      {"is", L::Icelandic}, {"id", L::Indonesian}, {"in", L::Indonesian}, {"it", L::Italian},
-      {"ja", L::Japanese},  {"ko", L::Korean},     {"lv", L::Latvian},    {"lt", L::Lithuanian},
-      {"no", L::Norwegian}, {"nb", L::Norwegian},  {"nn", L::Norwegian},  {"pl", L::Polish},
-      {"pt", L::Portuguese}, {"ro", L::Romanian},  {"mo", L::Romanian},   {"ru", L::Russian},
-      {"sh", L::SerboCroatian}, {"sr", L::SerboCroatian}, {"hr", L::SerboCroatian},
-      {"bs", L::SerboCroatian}, {"sk", L::Slovak}, {"sl", L::Slovenian},  {"es", L::Spanish},
-      {"sv", L::Swedish},   {"th", L::Thai},       {"tr", L::Turkish},    {"uk", L::Ukrainian},
-      {"vi", L::Vietnamese}, {"afr", L::Afrikaans}, {"ara", L::Arabic},   {"eng", L::English},
-      {"zho", L::Chinese},  {"rus", L::Russian},   {"deu", L::German},    {"fra", L::French},
-      {"spa", L::Spanish},  {"por", L::Portuguese}, {"jpn", L::Japanese}, {"kor", L::Korean},
+      {"af", L::Afrikaans},     {"ar", L::Arabic},        {"eu", L::Basque},        {"be", L::Belarusian},
+      {"bg", L::Bulgarian},     {"ca", L::Catalan},       {"zh", L::Chinese},       {"cs", L::Czech},
+      {"da", L::Danish},        {"nl", L::Dutch},         {"en", L::English},       {"et", L::Estonian},
+      {"fo", L::Faroese},       {"fi", L::Finnish},       {"fr", L::French},        {"de", L::German},
+      {"el", L::Greek},         {"he", L::Hebrew},        {"iw", L::Hebrew},        {"hu", L::Hungarian},
+      {"is", L::Icelandic},     {"id", L::Indonesian},    {"in", L::Indonesian},    {"it", L::Italian},
+      {"ja", L::Japanese},      {"ko", L::Korean},        {"lv", L::Latvian},       {"lt", L::Lithuanian},
+      {"no", L::Norwegian},     {"nb", L::Norwegian},     {"nn", L::Norwegian},     {"pl", L::Polish},
+      {"pt", L::Portuguese},    {"ro", L::Romanian},      {"mo", L::Romanian},      {"ru", L::Russian},
+      {"sh", L::SerboCroatian}, {"sr", L::SerboCroatian}, {"hr", L::SerboCroatian}, {"bs", L::SerboCroatian},
+      {"sk", L::Slovak},        {"sl", L::Slovenian},     {"es", L::Spanish},       {"sv", L::Swedish},
+      {"th", L::Thai},          {"tr", L::Turkish},       {"uk", L::Ukrainian},     {"vi", L::Vietnamese},
+      {"afr", L::Afrikaans},    {"ara", L::Arabic},       {"eng", L::English},      {"zho", L::Chinese},
+      {"rus", L::Russian},      {"deu", L::German},       {"fra", L::French},       {"spa", L::Spanish},
+      {"por", L::Portuguese},   {"jpn", L::Japanese},     {"kor", L::Korean},
   };
   return table;
 }

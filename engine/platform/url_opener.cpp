@@ -64,9 +64,12 @@ bool UrlOpener::IsAllowed(std::string_view address) {
   if (!std::all_of(address.begin(), address.end(), [](char c) { return IsAddressChar(static_cast<unsigned char>(c)); }))
     return false;
   size_t afterScheme;
-  if (StartsWithNoCase(address, "https://")) afterScheme = 8;
-  else if (StartsWithNoCase(address, "http://")) afterScheme = 7;
-  else return false;
+  if (StartsWithNoCase(address, "https://"))
+    afterScheme = 8;
+  else if (StartsWithNoCase(address, "http://"))
+    afterScheme = 7;
+  else
+    return false;
   std::string_view rest = address.substr(afterScheme);
   return IsValidAuthority(rest.substr(0, rest.find_first_of("/?#")));
 }
@@ -76,8 +79,8 @@ bool UrlOpener::Open(std::string_view address) {
   bool opened = false;
   if (!IsAllowed(address)) {
     // Never echo what was refused: it may be long, hostile or hold a secret.
-    LogWarning("url", "refused an address that is not a plain http(s) address (" + std::to_string(address.size()) +
-                          " bytes)");
+    LogWarning("url",
+               "refused an address that is not a plain http(s) address (" + std::to_string(address.size()) + " bytes)");
   } else if (m_mode == Mode::Record) {
     m_recorded.push_back(text);
     opened = true;

@@ -5,12 +5,12 @@
 // (web_url_opener.cpp). Record mode (headless) opens nothing and keeps the list.
 // One instance for the app; every request is reported to the observer (the harness's trace).
 #pragma once
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace eng {
 

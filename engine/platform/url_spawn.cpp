@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "engine/platform/url_opener.h"
 #include "engine/core/log.h"
+#include "engine/platform/url_opener.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 // until the page has seen a gesture (web/pre.js notes the first touch's end, click or key) a
 // pulse is dropped.
 EM_JS(void, qp_vibrate, (int ms), {
-  if (typeof navigator !== "undefined" && navigator.vibrate && Module["qpUserGestured"]) navigator.vibrate(ms);
+  if (typeof navigator != = "undefined" && navigator.vibrate && Module["qpUserGestured"]) navigator.vibrate(ms);
 });
 
 // web/pre.js owns the mount and the write-back (it coalesces overlapping writes).
@@ -20,9 +20,15 @@ namespace eng {
 
 void VibrationHaptics::Vibrate(HapticKind kind) {
   switch (kind) {
-    case HapticKind::Light: qp_vibrate(10); break;
-    case HapticKind::Medium: qp_vibrate(20); break;
-    case HapticKind::Heavy: qp_vibrate(40); break;
+    case HapticKind::Light:
+      qp_vibrate(10);
+      break;
+    case HapticKind::Medium:
+      qp_vibrate(20);
+      break;
+    case HapticKind::Heavy:
+      qp_vibrate(40);
+      break;
   }
 }
 

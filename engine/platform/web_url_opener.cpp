@@ -5,9 +5,8 @@
 
 #include "engine/platform/url_opener.h"
 
-EM_JS(void, qp_open_tab, (const char* address), {
-  window.open(UTF8ToString(address), "_blank", "noopener,noreferrer");
-});
+EM_JS(void, qp_open_tab, (const char* address),
+      { window.open(UTF8ToString(address), "_blank", "noopener,noreferrer"); });
 
 namespace eng {
 

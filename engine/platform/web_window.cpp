@@ -125,9 +125,15 @@ class WebWindow final : public PlatformWindow {
       if (!t.isChanged) continue;
       const float x = self->X(t.clientX), y = self->Y(t.clientY);
       switch (type) {
-        case EMSCRIPTEN_EVENT_TOUCHSTART: self->m_translator.TouchStart(t.identifier, x, y, *self->m_input); break;
-        case EMSCRIPTEN_EVENT_TOUCHMOVE: self->m_translator.TouchMove(t.identifier, x, y, *self->m_input); break;
-        default: self->m_translator.TouchEnd(t.identifier, x, y, *self->m_input); break;
+        case EMSCRIPTEN_EVENT_TOUCHSTART:
+          self->m_translator.TouchStart(t.identifier, x, y, *self->m_input);
+          break;
+        case EMSCRIPTEN_EVENT_TOUCHMOVE:
+          self->m_translator.TouchMove(t.identifier, x, y, *self->m_input);
+          break;
+        default:
+          self->m_translator.TouchEnd(t.identifier, x, y, *self->m_input);
+          break;
       }
     }
     // Handled: no scrolling, no zoom, and no mouse events made up from the touch.
@@ -150,7 +156,7 @@ class WebWindow final : public PlatformWindow {
     auto* self = static_cast<WebWindow*>(user);
     if (!self->m_input) return EM_FALSE;
     return self->m_translator.KeyEvent(e->code, type == EMSCRIPTEN_EVENT_KEYDOWN, e->repeat, *self->m_input) ? EM_TRUE
-                                                                                                            : EM_FALSE;
+                                                                                                             : EM_FALSE;
   }
 
   static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* user) {

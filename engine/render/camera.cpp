@@ -19,8 +19,7 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
 Camera* Camera::Main() {
   Camera* best = nullptr;
   for (Camera* c : RenderRegistry<Camera>::All()) {
-    if (!best || (c->m_main && !best->m_main) ||
-        (c->m_main == best->m_main && c->m_enableOrder > best->m_enableOrder))
+    if (!best || (c->m_main && !best->m_main) || (c->m_main == best->m_main && c->m_enableOrder > best->m_enableOrder))
       best = c;
   }
   return best;

@@ -62,7 +62,8 @@ void Decal::Project(const MeshData& target, const Mat4& targetWorld, const Mat4&
       out.normals.push_back(nDecal);
       out.uvs.emplace_back(p.x + 0.5f, 0.5f - p.y);
     }
-    for (uint32_t k = 1; k + 1 < poly.size(); ++k) out.indices.insert(out.indices.end(), {base, base + k, base + k + 1});
+    for (uint32_t k = 1; k + 1 < poly.size(); ++k)
+      out.indices.insert(out.indices.end(), {base, base + k, base + k + 1});
   }
 }
 

@@ -14,8 +14,8 @@ namespace eng {
 class MeshRenderer;
 
 struct DecalOptions {
-  float maxAngle = 80;   // degrees between a surface's normal and the projector beyond which it is skipped
-  float lift = 0.004f;   // world units the result is raised off the surface (no depth fighting)
+  float maxAngle = 80;  // degrees between a surface's normal and the projector beyond which it is skipped
+  float lift = 0.004f;  // world units the result is raised off the surface (no depth fighting)
 };
 
 class Decal {

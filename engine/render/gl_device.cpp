@@ -26,9 +26,9 @@ struct MeshVertex {
 
 struct Program {
   GLuint id = 0;
-  GLint viewProj = -1, color = -1, tex = -1, toLight = -1, lightColor = -1, ambient = -1, cameraPos = -1,
-        rim = -1, targetSize = -1, pixelSpace = -1, softDot = -1, color0 = -1, color1 = -1, ratioWH = -1,
-        offset = -1, opacity = -1, specular = -1;
+  GLint viewProj = -1, color = -1, tex = -1, toLight = -1, lightColor = -1, ambient = -1, cameraPos = -1, rim = -1,
+        targetSize = -1, pixelSpace = -1, softDot = -1, color0 = -1, color1 = -1, ratioWH = -1, offset = -1,
+        opacity = -1, specular = -1;
 };
 
 struct GpuMesh {
@@ -114,8 +114,8 @@ void FindUniforms(Program& p) {
 
 // The program of every shader kind; false when any failed (its id stays 0).
 bool BuildPrograms(bool es, std::array<Program, size_t(ShaderKind::Count)>& programs) {
-  const std::string header = es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n"
-                                : "#version 330 core\n";
+  const std::string header =
+      es ? "#version 300 es\nprecision highp float;\nprecision mediump sampler2D;\n" : "#version 330 core\n";
   static const char* kNames[] = {"lit", "unlit", "text", "particle", "background", "overlay"};
   bool allOk = true;
   std::array<ShaderSource, size_t(ShaderKind::Count)> sources;
@@ -223,7 +223,7 @@ struct GlDevice::State {
   // texture's own framebuffer; `pass` goes after a while without passes.
   RenderTarget pass;
   std::unordered_map<GLuint, GLuint> textureFbos;  // target texture -> its framebuffer
-  GLuint passFbo = 0;  // the target of the open texture pass
+  GLuint passFbo = 0;                              // the target of the open texture pass
   int framesWithoutPass = 0;
   int passSize[2] = {0, 0};
   bool passFailed = false;  // warned once
@@ -263,7 +263,8 @@ GlDevice::~GlDevice() {
   }
   for (size_t k = 0; k < m->programs.size(); ++k) {
     const GLuint id = m->programs[k].id;
-    const bool shared = std::any_of(m->programs.begin(), m->programs.begin() + k, [id](const Program& p) { return p.id == id; });
+    const bool shared =
+        std::any_of(m->programs.begin(), m->programs.begin() + k, [id](const Program& p) { return p.id == id; });
     if (id && !shared) glDeleteProgram(id);
   }
   glDeleteBuffers(1, &m->instanceVbo);
@@ -388,7 +389,10 @@ void GlDevice::SetFrameParams(const FrameParams& params) { m->frame = params; }
 namespace {
 
 void ApplyState(const DrawParams& p, int drawableHeight) {
-  if (p.depthTest) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+  if (p.depthTest)
+    glEnable(GL_DEPTH_TEST);
+  else
+    glDisable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(p.depthWrite ? GL_TRUE : GL_FALSE);
   if (p.cull == CullMode::Back) {
@@ -398,7 +402,9 @@ void ApplyState(const DrawParams& p, int drawableHeight) {
     glDisable(GL_CULL_FACE);
   }
   switch (p.blend) {
-    case BlendMode::Opaque: glDisable(GL_BLEND); break;
+    case BlendMode::Opaque:
+      glDisable(GL_BLEND);
+      break;
     case BlendMode::Alpha:
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -154,13 +154,19 @@ void main() {
 
 ShaderSource GetShaderSource(ShaderKind kind) {
   switch (kind) {
-    case ShaderKind::Lit: return {kMeshVertex, std::string(kMeshFragmentHead) + kLitFragment};
-    case ShaderKind::Unlit: return {kMeshVertex, std::string(kMeshFragmentHead) + kUnlitFragment};
-    case ShaderKind::Text: return {kMeshVertex, std::string(kMeshFragmentHead) + kTextFragment};
+    case ShaderKind::Lit:
+      return {kMeshVertex, std::string(kMeshFragmentHead) + kLitFragment};
+    case ShaderKind::Unlit:
+      return {kMeshVertex, std::string(kMeshFragmentHead) + kUnlitFragment};
+    case ShaderKind::Text:
+      return {kMeshVertex, std::string(kMeshFragmentHead) + kTextFragment};
     case ShaderKind::Particle:
-    case ShaderKind::Overlay: return {kDynamicVertex, kDynamicFragment};
-    case ShaderKind::Background: return {kFullscreenVertex, kBackgroundFragment};
-    case ShaderKind::Count: break;
+    case ShaderKind::Overlay:
+      return {kDynamicVertex, kDynamicFragment};
+    case ShaderKind::Background:
+      return {kFullscreenVertex, kBackgroundFragment};
+    case ShaderKind::Count:
+      break;
   }
   return {kMeshVertex, std::string(kMeshFragmentHead) + kUnlitFragment};
 }

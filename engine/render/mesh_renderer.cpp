@@ -5,8 +5,12 @@
 namespace eng {
 
 MeshRenderer::MeshRenderer(const MeshRenderer& other)
-    : Component(other), m_mesh(other.m_mesh), m_material(other.m_material), m_visible(other.m_visible),
-      m_hasColorOverride(other.m_hasColorOverride), m_colorOverride(other.m_colorOverride) {}
+    : Component(other),
+      m_mesh(other.m_mesh),
+      m_material(other.m_material),
+      m_visible(other.m_visible),
+      m_hasColorOverride(other.m_hasColorOverride),
+      m_colorOverride(other.m_colorOverride) {}
 
 void MeshRenderer::SetSharedMaterial(MaterialPtr material) {
   m_material = std::move(material);

@@ -33,8 +33,8 @@ Vec3 Radial(float degrees) {
 
 }  // namespace
 
-MeshData MakeAnnularSector(float innerRadius, float outerRadius, float height, float startDegrees,
-                           float sweepDegrees, int segments) {
+MeshData MakeAnnularSector(float innerRadius, float outerRadius, float height, float startDegrees, float sweepDegrees,
+                           int segments) {
   MeshData m;
   segments = segments < 1 ? 1 : segments;
   const float y0 = -height * 0.5f, y1 = height * 0.5f;

@@ -8,8 +8,8 @@ namespace eng {
 
 // The slice of a flat ring between startDegrees and startDegrees + sweepDegrees around +y
 // (0° on +x, turning towards +z), centred on y = 0, with smooth inner and outer walls.
-MeshData MakeAnnularSector(float innerRadius, float outerRadius, float height, float startDegrees,
-                           float sweepDegrees, int segments = 8);
+MeshData MakeAnnularSector(float innerRadius, float outerRadius, float height, float startDegrees, float sweepDegrees,
+                           int segments = 8);
 // Upright cylinder around +y, centred on y = 0, with caps.
 MeshData MakeCylinder(float radius, float height, int segments = 24);
 // A flat rectangle in the xz plane facing +y, centred on the origin.

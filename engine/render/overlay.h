@@ -2,7 +2,8 @@
 // ((0, 0) the top-left corner of the drawable, y down) during the frame; RenderSystem draws them
 // last, one call per batch of one texture and clip, then empties the queue. A submission joins
 // the latest batch of its texture and clip when nothing submitted after that batch overlaps it,
-// so the picture is the one that drawing in submission order gives. One queue per process; everything runs on the main thread.
+// so the picture is the one that drawing in submission order gives. One queue per process; everything runs on the main
+// thread.
 //
 //   Overlay::Submit(atlas, verts, 6);            // two triangles of a glyph quad
 //   Overlay::SubmitQuad(nullptr, {10, 10}, {110, 40}, {0, 0}, {1, 1}, Color(0, 0, 0, 0.5f));
@@ -20,8 +21,8 @@
 namespace eng {
 
 struct OverlayVertex {
-  Vec2 pos;    // pixels, top-left origin
-  Vec2 uv;     // (0, 0) top-left of the texture
+  Vec2 pos;     // pixels, top-left origin
+  Vec2 uv;      // (0, 0) top-left of the texture
   Color color;  // multiplies the texel (straight alpha)
 };
 

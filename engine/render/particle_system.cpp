@@ -20,7 +20,9 @@ ParticleSystem::ParticleSystem()
 
 // A copy (an instantiated puff) starts empty with its own random stream.
 ParticleSystem::ParticleSystem(const ParticleSystem& other)
-    : Component(other), m_settings(other.m_settings), m_material(other.m_material),
+    : Component(other),
+      m_settings(other.m_settings),
+      m_material(other.m_material),
       m_rng(g_seedCounter += 0x6D2B79F5u) {}
 
 float ParticleSystem::Rand01() {

@@ -38,13 +38,13 @@ struct ParticleSettings {
   FloatRange size{0.1f, 0.2f};
   Color startColorA = Color::White();  // each particle starts at a random mix of A and B
   Color startColorB = Color::White();
-  Color endTint{1, 1, 1, 0};           // colour multiplier reached at the end of life
-  float endSize = 1;                   // size multiplier reached at the end of life
-  Vec3 gravity{0};                     // world units / s²
-  float drag = 0;                      // velocity lost per second (fraction)
+  Color endTint{1, 1, 1, 0};  // colour multiplier reached at the end of life
+  float endSize = 1;          // size multiplier reached at the end of life
+  Vec3 gravity{0};            // world units / s²
+  float drag = 0;             // velocity lost per second (fraction)
   EmitShape shape = EmitShape::Sphere;
-  float shapeRadius = 0;               // emission from inside this radius
-  float coneAngle = 25;                // degrees
+  float shapeRadius = 0;  // emission from inside this radius
+  float coneAngle = 25;   // degrees
   SimulationSpace space = SimulationSpace::Local;
 };
 
@@ -75,8 +75,8 @@ class ParticleSystem : public Component {
   void Clear();                   // removes every live particle
   bool IsPlaying() const { return m_playing; }
   bool IsAlive() const { return m_playing || !m_particles.empty(); }
-  void Emit(int count);           // now, even when stopped
-  void Simulate(float dt);        // what Update does with the frame time
+  void Emit(int count);     // now, even when stopped
+  void Simulate(float dt);  // what Update does with the frame time
   void SetSeed(uint32_t seed) { m_rng = seed ? seed : 1; }
 
   int MaxParticles() const;  // after the quality multiplier

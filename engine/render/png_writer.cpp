@@ -14,8 +14,8 @@ namespace eng {
 
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
   if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4) {
-    LogWarning("render", "WritePng: the pixel buffer does not match " + std::to_string(width) + "x" +
-                             std::to_string(height));
+    LogWarning("render",
+               "WritePng: the pixel buffer does not match " + std::to_string(width) + "x" + std::to_string(height));
     return false;
   }
   if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {

@@ -67,7 +67,7 @@ struct DrawParams {
   float ratioWH = 1;
   float offset = 0;
   float opacity = 1;
-  bool softDot = false;  // Particle: fade the quad to a round dot
+  bool softDot = false;        // Particle: fade the quad to a round dot
   Texture* texture = nullptr;  // null = white
   bool scissor = false;
   int scissorRect[4] = {0, 0, 0, 0};  // x, y from the top-left, w, h in pixels of the target

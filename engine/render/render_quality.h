@@ -21,7 +21,7 @@ class RenderQuality {
   static void Set(int level);
   static int Get();
   static int Count() { return kCount; }
-  static const QualitySettings& Settings();            // of the current level
+  static const QualitySettings& Settings();             // of the current level
   static const QualitySettings& SettingsOf(int level);  // clamped
   static const char* Name(int level);
   // One listener (the harness traces "quality" events); empty to remove.

@@ -143,8 +143,7 @@ void RenderSystem::CollectRenderers(const Vec3& eye, const Vec3& viewDir, const 
   for (MeshRenderer* r : MeshRenderer::All()) {
     const MaterialPtr& mat = r->SharedMaterial();
     const MeshPtr& mesh = r->GetMesh();
-    if (!r->IsVisible() || !mesh || !mat || mat->IsDestroyed() || mesh->Data().Empty() || !InScene(r, scene))
-      continue;
+    if (!r->IsVisible() || !mesh || !mat || mat->IsDestroyed() || mesh->Data().Empty() || !InScene(r, scene)) continue;
     const Mat4& model = r->GetTransform().WorldMatrix();
     const Vec3 center = Vec3(model * Vec4(mesh->BoundsCenter(), 1));
     if (!frustum.SphereVisible(center, mesh->BoundsRadius() * MaxScale(model))) {
@@ -200,7 +199,8 @@ void RenderSystem::DrawRun(const std::vector<DrawItem>& items, size_t begin, siz
       merged.Clear();
       merged.positions.reserve(pendingVertices);
       for (const auto& [a, b] : m_pending)
-        for (size_t k = a; k < b; ++k) AppendTransformed(items[k].mesh->Data(), *items[k].model, items[k].color, merged);
+        for (size_t k = a; k < b; ++k)
+          AppendTransformed(items[k].mesh->Data(), *items[k].model, items[k].color, merged);
       mesh.SetData(std::move(merged));
       const InstanceData identity{Mat4(1), Vec4(1)};
       m_device.DrawMesh(mesh, params, &identity, 1);

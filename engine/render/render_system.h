@@ -29,7 +29,7 @@ struct RenderStats {
   int culledRenderers = 0;   // outside the camera's view
   int sceneWidth = 0;        // 3D pass size after the quality scale
   int sceneHeight = 0;
-  double cpuMs = 0;          // wall time of the last Render call
+  double cpuMs = 0;  // wall time of the last Render call
 };
 
 class RenderSystem : public System {

@@ -21,8 +21,12 @@
 namespace eng {
 
 Texture::Texture(int width, int height, TextureFilter filter, TextureWrap wrap, bool target)
-    : m_width(std::max(1, width)), m_height(std::max(1, height)), m_filter(filter), m_wrap(wrap),
-      m_pixels(target ? 0 : size_t(m_width) * size_t(m_height) * 4, 0), m_target(target) {
+    : m_width(std::max(1, width)),
+      m_height(std::max(1, height)),
+      m_filter(filter),
+      m_wrap(wrap),
+      m_pixels(target ? 0 : size_t(m_width) * size_t(m_height) * 4, 0),
+      m_target(target) {
   if (!target) MarkRows(0, m_height);
 }
 

@@ -13,7 +13,8 @@ std::vector<TexturePass>& Queued() {
 }
 
 // Neighbours with the same mesh and material go in one instanced call, as in the scene.
-void DrawItems(RenderDevice& device, const std::vector<const TexturePassItem*>& items, std::vector<InstanceData>& instances) {
+void DrawItems(RenderDevice& device, const std::vector<const TexturePassItem*>& items,
+               std::vector<InstanceData>& instances) {
   size_t i = 0;
   while (i < items.size()) {
     const TexturePassItem& first = *items[i];

@@ -9,9 +9,15 @@ namespace eng {
 TrailRenderer::TrailRenderer() : m_material(Material::Create(ShaderKind::Particle, "trail")) {}
 
 TrailRenderer::TrailRenderer(const TrailRenderer& other)
-    : Component(other), m_time(other.m_time), m_startWidth(other.m_startWidth), m_endWidth(other.m_endWidth),
-      m_startColor(other.m_startColor), m_endColor(other.m_endColor),
-      m_minVertexDistance(other.m_minVertexDistance), m_emitting(other.m_emitting), m_material(other.m_material) {}
+    : Component(other),
+      m_time(other.m_time),
+      m_startWidth(other.m_startWidth),
+      m_endWidth(other.m_endWidth),
+      m_startColor(other.m_startColor),
+      m_endColor(other.m_endColor),
+      m_minVertexDistance(other.m_minVertexDistance),
+      m_emitting(other.m_emitting),
+      m_material(other.m_material) {}
 
 void TrailRenderer::LateUpdate() { Record(GetTransform().Position(), eng::Time::GameTime()); }
 

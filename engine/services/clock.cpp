@@ -159,8 +159,7 @@ bool ParseTime(Cursor& c, size_t hourDigits, Fields& f) {
 }
 
 bool ParseIsoForm(Cursor& c, Fields& f) {
-  if (!c.Number(4, 4, f.year) || !c.Take('-') || !c.Number(2, 2, f.month) || !c.Take('-') ||
-      !c.Number(2, 2, f.day))
+  if (!c.Number(4, 4, f.year) || !c.Take('-') || !c.Number(2, 2, f.month) || !c.Take('-') || !c.Number(2, 2, f.day))
     return false;
   if (c.AtEnd()) return true;
   if (!c.TakeAnyOf("T ") || !ParseTime(c, 2, f)) return false;
@@ -183,8 +182,7 @@ bool ParseIsoForm(Cursor& c, Fields& f) {
 }
 
 bool ParseInvariantForm(Cursor& c, Fields& f) {
-  if (!c.Number(1, 2, f.month) || !c.Take('/') || !c.Number(1, 2, f.day) || !c.Take('/') ||
-      !c.Number(4, 4, f.year))
+  if (!c.Number(1, 2, f.month) || !c.Take('/') || !c.Number(1, 2, f.day) || !c.Take('/') || !c.Number(4, 4, f.year))
     return false;
   if (c.AtEnd()) return true;
   if (!c.Take(' ') || !ParseTime(c, 1, f)) return false;
@@ -204,16 +202,14 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
              "pass a valid date-time (years 1..9999); use DateTime::TryMake for outside input");
 }
 
-bool DateTime::TryMake(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                       DateTime& out) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
-    return false;
+bool DateTime::TryMake(int year, int month, int day, int hour, int minute, int second, int millisecond, DateTime& out) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
       millisecond > 999)
     return false;
   int64_t days = DaysFromCivil(year, month, day) + kDaysTo1970;
-  out.m_ticks = days * kTicksPerDay + hour * kTicksPerHour + minute * kTicksPerMinute +
-                second * kTicksPerSecond + millisecond * kTicksPerMillisecond;
+  out.m_ticks = days * kTicksPerDay + hour * kTicksPerHour + minute * kTicksPerMinute + second * kTicksPerSecond +
+                millisecond * kTicksPerMillisecond;
   return true;
 }
 
@@ -232,9 +228,7 @@ int DateTime::Second() const { return int(m_ticks % kTicksPerMinute / kTicksPerS
 int DateTime::Millisecond() const { return int(m_ticks % kTicksPerSecond / kTicksPerMillisecond); }
 DateTime DateTime::Date() const { return DateTime(m_ticks - m_ticks % kTicksPerDay); }
 
-DateTime DateTime::AddSeconds(double seconds) const {
-  return DateTime(AddClamped(m_ticks, seconds));
-}
+DateTime DateTime::AddSeconds(double seconds) const { return DateTime(AddClamped(m_ticks, seconds)); }
 
 DateTime DateTime::AddDays(double days) const { return AddSeconds(days * 86'400.0); }
 
@@ -257,9 +251,9 @@ std::string DateTime::ToIso() const {
 bool DateTime::ParseIso(std::string_view text, DateTime& out) {
   Cursor c(text);
   Fields f;
-  bool ok = c.Number(4, 4, f.year) && c.Take('-') && c.Number(2, 2, f.month) && c.Take('-') &&
-            c.Number(2, 2, f.day) && c.Take('T') && c.Number(2, 2, f.hour) && c.Take(':') &&
-            c.Number(2, 2, f.minute) && c.Take(':') && c.Number(2, 2, f.second) && c.AtEnd();
+  bool ok = c.Number(4, 4, f.year) && c.Take('-') && c.Number(2, 2, f.month) && c.Take('-') && c.Number(2, 2, f.day) &&
+            c.Take('T') && c.Number(2, 2, f.hour) && c.Take(':') && c.Number(2, 2, f.minute) && c.Take(':') &&
+            c.Number(2, 2, f.second) && c.AtEnd();
   return ok && Build(f, out);
 }
 
@@ -293,9 +287,7 @@ bool ParseTicks(std::string_view text, int64_t& out) {
   return true;
 }
 
-ClockService::ClockService() : m_start(SystemLocalNow()) {
-  SetSecondsSource(nullptr);
-}
+ClockService::ClockService() : m_start(SystemLocalNow()) { SetSecondsSource(nullptr); }
 
 DateTime ClockService::Now() const { return m_start.AddSeconds(Elapsed()); }
 

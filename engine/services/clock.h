@@ -21,8 +21,7 @@ class DateTime {
   DateTime() = default;  // 0001-01-01 00:00:00
   // The fields must form a valid date-time (years 1..9999); use TryMake for outside input.
   DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0);
-  static bool TryMake(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                      DateTime& out);
+  static bool TryMake(int year, int month, int day, int hour, int minute, int second, int millisecond, DateTime& out);
   // False for a tick count outside 0..kMaxTicks.
   static bool FromTicks(int64_t ticks, DateTime& out);
 

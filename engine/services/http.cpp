@@ -67,10 +67,10 @@ class Http::Worker {
   }
 
   void Deliver(std::unique_ptr<Request> request, int status) {
-    MainQueue::Post([alive = m_alive, done = std::move(request->done), status,
-                     body = std::move(request->answer)]() mutable {
-      if (alive->load() && done) done(status, std::move(body));
-    });
+    MainQueue::Post(
+        [alive = m_alive, done = std::move(request->done), status, body = std::move(request->answer)]() mutable {
+          if (alive->load() && done) done(status, std::move(body));
+        });
   }
 
  private:
@@ -121,8 +121,10 @@ class Http::Worker {
     m_active.erase(found);
     curl_multi_remove_handle(m_multi, easy);
     long status = 0;
-    if (result == CURLE_OK) curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    else request->answer.clear();
+    if (result == CURLE_OK)
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    else
+      request->answer.clear();
     Deliver(std::move(request), int(status));
   }
 

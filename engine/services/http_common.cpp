@@ -1,8 +1,7 @@
 // What both HTTP backends share (curl on desktops, fetch in the browser): the three requests
 // and the address checks.
-#include "engine/services/http.h"
-
 #include "engine/core/log.h"
+#include "engine/services/http.h"
 
 namespace eng {
 namespace {

@@ -37,8 +37,7 @@ std::optional<int32_t> TextToInt(std::string_view text) {
   int64_t whole = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), whole);
   if (!text.empty() && error == std::errc() && end == text.data() + text.size()) {
-    if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max())
-      return std::nullopt;
+    if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) return std::nullopt;
     return int32_t(whole);
   }
   auto number = ParseNumber(text);

@@ -3,10 +3,9 @@
 // A value that does not fit the asked type reads as nothing (the caller's default).
 #pragma once
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace eng {
 

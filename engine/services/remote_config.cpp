@@ -119,8 +119,7 @@ void RemoteConfig::WriteCache(const nlohmann::json& document) const {
   if (path.empty()) return;
   std::error_code error;
   std::filesystem::create_directories(m_cacheDir, error);
-  if (!WriteFileAtomically(path, document.dump(2)))
-    LogWarning(kTag, "cannot write the configuration cache " + path);
+  if (!WriteFileAtomically(path, document.dump(2))) LogWarning(kTag, "cannot write the configuration cache " + path);
 }
 
 const nlohmann::json* RemoteConfig::Find(const std::string& key) const {

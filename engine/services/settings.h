@@ -3,9 +3,8 @@
 // the services it creates. Any value can be overridden by the environment variable
 // "QP_" + upper-case key; secret values (keys, tokens) are never written to the log.
 #pragma once
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace eng {
 

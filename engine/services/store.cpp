@@ -15,8 +15,7 @@ constexpr const char* kTag = "store";
 
 // The value column has no declared type, so SQLite keeps each value's own storage class
 // (INTEGER, REAL or TEXT): that class is the value's type.
-constexpr const char* kCreateSchema =
-    "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
+constexpr const char* kCreateSchema = "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
 
 bool IsDamageCode(int code) {
   int primary = code & 0xff;
@@ -153,11 +152,11 @@ bool KeyValueStore::PrepareStatements() {
     return sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK;
   };
   return prepare("SELECT value FROM kv WHERE key = ?1", &m_get) &&
-         prepare("INSERT INTO kv (key, value) VALUES (?1, ?2) "
-                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
-                 &m_set) &&
-         prepare("DELETE FROM kv WHERE key = ?1", &m_delete) &&
-         prepare("SELECT key FROM kv ORDER BY key", &m_keys);
+         prepare(
+             "INSERT INTO kv (key, value) VALUES (?1, ?2) "
+             "ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+             &m_set) &&
+         prepare("DELETE FROM kv WHERE key = ?1", &m_delete) && prepare("SELECT key FROM kv ORDER BY key", &m_keys);
 }
 
 void KeyValueStore::FinalizeStatements() {
@@ -230,9 +229,14 @@ std::optional<KeyValueStore::Value> KeyValueStore::ReadRow(const std::string& ke
           result = Value(int32_t(wide));
         break;
       }
-      case SQLITE_FLOAT: result = Value(float(sqlite3_column_double(statement, 0))); break;
-      case SQLITE_TEXT: result = Value(ReadText(statement, 0)); break;
-      default: break;  // a blob was not written by us: treat as absent
+      case SQLITE_FLOAT:
+        result = Value(float(sqlite3_column_double(statement, 0)));
+        break;
+      case SQLITE_TEXT:
+        result = Value(ReadText(statement, 0));
+        break;
+      default:
+        break;  // a blob was not written by us: treat as absent
     }
   } else if (rc != SQLITE_DONE) {
     LogWarning(kTag, "read of \"" + key + "\" failed: " + sqlite3_errmsg(m_db));
@@ -269,7 +273,8 @@ bool KeyValueStore::Set(const std::string& key, const Value& value) {
   sqlite3_bind_text(statement, 1, key.data(), int(key.size()), SQLITE_STATIC);
   if (auto* i = std::get_if<int32_t>(&value)) sqlite3_bind_int(statement, 2, *i);
   if (auto* f = std::get_if<float>(&value)) sqlite3_bind_double(statement, 2, double(*f));
-  if (auto* s = std::get_if<std::string>(&value)) sqlite3_bind_text(statement, 2, s->data(), int(s->size()), SQLITE_STATIC);
+  if (auto* s = std::get_if<std::string>(&value))
+    sqlite3_bind_text(statement, 2, s->data(), int(s->size()), SQLITE_STATIC);
   // Outside an explicit transaction the statement is its own transaction: committed (written to
   // the write-ahead log) when step returns DONE.
   int rc = sqlite3_step(statement);

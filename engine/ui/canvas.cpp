@@ -46,8 +46,10 @@ Canvas::~Canvas() {
 float Canvas::ScaleFor(Vec2 screen, Vec2 reference, CanvasScaleMode mode, float match) {
   const float sx = screen.x / reference.x, sy = screen.y / reference.y;
   switch (mode) {
-    case CanvasScaleMode::ShrinkToFit: return std::min(sx, sy);
-    case CanvasScaleMode::Expand: return std::max(sx, sy);
+    case CanvasScaleMode::ShrinkToFit:
+      return std::min(sx, sy);
+    case CanvasScaleMode::Expand:
+      return std::max(sx, sy);
     case CanvasScaleMode::MatchWidthOrHeight:
       return std::exp2(Lerp(std::log2(sx), std::log2(sy), Clamp01(match)));
   }
@@ -94,7 +96,8 @@ void Canvas::Walk(Object* obj, const UIRect& parentRect, const Affine2& parentTo
     toCanvas = parentToCanvas * Translation2(anchorPoint + rt->AnchoredPosition()) * RotationScale(obj->GetTransform());
     rt->m_anchorPoint = anchorPoint;
   } else {
-    toCanvas = parentToCanvas * Translation2(Vec2(obj->GetTransform().LocalPosition())) * RotationScale(obj->GetTransform());
+    toCanvas =
+        parentToCanvas * Translation2(Vec2(obj->GetTransform().LocalPosition())) * RotationScale(obj->GetTransform());
   }
   if (rt) {
     rt->m_localRect = rect;
@@ -116,7 +119,8 @@ void Canvas::Walk(Object* obj, const UIRect& parentRect, const Affine2& parentTo
   if (in.alpha > 0) {
     for (const auto& c : obj->Components()) {
       auto* g = dynamic_cast<UIGraphic*>(c.get());
-      if (g && g->Enabled()) m_elements.push_back({g, in.selectable, rect, toCanvas, in.alpha, in.interactable, in.blocks});
+      if (g && g->Enabled())
+        m_elements.push_back({g, in.selectable, rect, toCanvas, in.alpha, in.interactable, in.blocks});
     }
   }
   for (Object* child : obj->Children()) Walk(child, rect, toCanvas, in, false);

@@ -23,11 +23,11 @@ enum class CanvasScaleMode { ShrinkToFit, Expand, MatchWidthOrHeight };
 struct UIElement {
   UIGraphic* graphic = nullptr;
   UISelectable* selectable = nullptr;  // the nearest enabled button or toggle at or above it
-  UIRect rect;                          // the widget's rectangle in its own space
+  UIRect rect;                         // the widget's rectangle in its own space
   Affine2 toCanvas{1.0f};
-  float alpha = 1;                      // product of the CanvasGroups above
-  bool interactable = true;             // every CanvasGroup above is interactable
-  bool blocksRaycasts = true;           // every CanvasGroup above blocks
+  float alpha = 1;             // product of the CanvasGroups above
+  bool interactable = true;    // every CanvasGroup above is interactable
+  bool blocksRaycasts = true;  // every CanvasGroup above blocks
 };
 
 class Canvas : public Component {
@@ -40,7 +40,10 @@ class Canvas : public Component {
   Vec2 ReferenceResolution() const { return m_reference; }
   void SetReferenceResolution(Vec2 r) { m_reference = r; }
   CanvasScaleMode ScaleMode() const { return m_scaleMode; }
-  void SetScaleMode(CanvasScaleMode mode, float match = 0.5f) { m_scaleMode = mode; m_match = match; }
+  void SetScaleMode(CanvasScaleMode mode, float match = 0.5f) {
+    m_scaleMode = mode;
+    m_match = match;
+  }
   // Drawn in ascending order; hit first in descending order.
   int SortOrder() const { return m_sortOrder; }
   void SetSortOrder(int order) { m_sortOrder = order; }

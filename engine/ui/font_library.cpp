@@ -52,11 +52,20 @@ FontLibrary::~FontLibrary() {
 std::vector<FontLibrary::EntrySpec> FontLibrary::DefaultSpecs() {
   return {
       {"Latin", {"NotoSans-Regular.ttf"}, {"NotoSans-Bold.ttf"}, {"Latn", "Cyrl", "Grek"}},
-      {"Arabic", {"NotoSansArabic-Regular.ttf", "NotoNaskhArabic-Regular.ttf"}, {"NotoSansArabic-Bold.ttf", "NotoNaskhArabic-Bold.ttf"}, {"Arab"}},
+      {"Arabic",
+       {"NotoSansArabic-Regular.ttf", "NotoNaskhArabic-Regular.ttf"},
+       {"NotoSansArabic-Bold.ttf", "NotoNaskhArabic-Bold.ttf"},
+       {"Arab"}},
       {"Hebrew", {"NotoSansHebrew-Regular.ttf"}, {"NotoSansHebrew-Bold.ttf"}, {"Hebr"}},
       {"Devanagari", {"NotoSansDevanagari-Regular.ttf"}, {"NotoSansDevanagari-Bold.ttf"}, {"Deva"}},
-      {"Thai", {"NotoSansThai-Regular.ttf", "NotoLoopedThai-Regular.ttf"}, {"NotoSansThai-Bold.ttf", "NotoLoopedThai-Bold.ttf"}, {"Thai"}},
-      {"Korean", {"NanumGothic.ttf", "NanumBarunGothic.ttf"}, {"NanumGothicBold.ttf", "NanumBarunGothicBold.ttf"}, {"Hang"}},
+      {"Thai",
+       {"NotoSansThai-Regular.ttf", "NotoLoopedThai-Regular.ttf"},
+       {"NotoSansThai-Bold.ttf", "NotoLoopedThai-Bold.ttf"},
+       {"Thai"}},
+      {"Korean",
+       {"NanumGothic.ttf", "NanumBarunGothic.ttf"},
+       {"NanumGothicBold.ttf", "NanumBarunGothicBold.ttf"},
+       {"Hang"}},
       {"CJK", {"DroidSansFallbackFull.ttf", "DroidSansFallback.ttf"}, {}, {"Hani", "Hira", "Kana", "Hang", "Bopo"}},
   };
 }

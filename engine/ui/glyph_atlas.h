@@ -17,8 +17,8 @@ namespace eng {
 class FontFace;
 
 struct AtlasGlyph {
-  int page = -1;          // -1: empty glyph (a space), nothing to draw
-  int x = 0, y = 0;       // top-left texel in the page
+  int page = -1;     // -1: empty glyph (a space), nothing to draw
+  int x = 0, y = 0;  // top-left texel in the page
   int width = 0, height = 0;
   int left = 0, top = 0;  // bitmap offset from the pen position: right, and up from the baseline
   int pixelSize = 0;      // size it was rasterised at (requests above kMaxPixelSize are scaled)

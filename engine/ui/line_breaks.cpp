@@ -21,7 +21,8 @@ bool IsHangul(char32_t c) {
 
 // Conditional Japanese starters: the library's default puts them with the ideographs.
 bool IsJapaneseStarter(char32_t c) {
-  static constexpr std::u32string_view kStarters = U"ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ々〻ｧｨｩｪｫｬｭｮｯｰ";
+  static constexpr std::u32string_view kStarters =
+      U"ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ々〻ｧｨｩｪｫｬｭｮｯｰ";
   return kStarters.find(c) != std::u32string_view::npos;
 }
 
@@ -32,8 +33,10 @@ std::vector<LineBreak> UnicodeBreaks(const char32_t* cps, size_t count) {
   set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(cps), count, "", after.data());
   std::vector<LineBreak> before(count, LineBreak::None);
   for (size_t i = 1; i < count; ++i) {
-    if (after[i - 1] == LINEBREAK_MUSTBREAK) before[i] = LineBreak::Mandatory;
-    else if (after[i - 1] == LINEBREAK_ALLOWBREAK) before[i] = LineBreak::Allowed;
+    if (after[i - 1] == LINEBREAK_MUSTBREAK)
+      before[i] = LineBreak::Mandatory;
+    else if (after[i - 1] == LINEBREAK_ALLOWBREAK)
+      before[i] = LineBreak::Allowed;
   }
   return before;
 }

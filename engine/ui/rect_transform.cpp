@@ -25,8 +25,8 @@ void RectTransform::Stretch(float left, float bottom, float right, float top) {
 }
 
 UIRect RectTransform::CanvasRect() const {
-  const Vec2 corners[4] = {m_localRect.min, {m_localRect.max.x, m_localRect.min.y}, m_localRect.max,
-                           {m_localRect.min.x, m_localRect.max.y}};
+  const Vec2 corners[4] = {
+      m_localRect.min, {m_localRect.max.x, m_localRect.min.y}, m_localRect.max, {m_localRect.min.x, m_localRect.max.y}};
   UIRect r{Apply(m_toCanvas, corners[0]), Apply(m_toCanvas, corners[0])};
   for (const Vec2& c : corners) {
     const Vec2 p = Apply(m_toCanvas, c);

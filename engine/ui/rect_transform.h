@@ -20,7 +20,10 @@ class RectTransform : public Component {
   Vec2 SizeDelta() const { return m_sizeDelta; }
   void SetAnchorMin(Vec2 a) { m_anchorMin = a; }
   void SetAnchorMax(Vec2 a) { m_anchorMax = a; }
-  void SetAnchors(Vec2 min, Vec2 max) { m_anchorMin = min; m_anchorMax = max; }
+  void SetAnchors(Vec2 min, Vec2 max) {
+    m_anchorMin = min;
+    m_anchorMax = max;
+  }
   void SetPivot(Vec2 p) { m_pivot = p; }
   void SetSizeDelta(Vec2 s) { m_sizeDelta = s; }
   // With anchors together, the size delta is the size.

@@ -105,8 +105,10 @@ bool TextMesh3D::Rebuild() {
 
   MeshRenderer* r = EnsureRenderer();
   // A copy made by instantiation starts with the original's mesh: it builds its own.
-  if (!m_mesh || r->GetMesh() != m_mesh) m_mesh = Mesh::Create(m_built);
-  else m_mesh->SetData(m_built);
+  if (!m_mesh || r->GetMesh() != m_mesh)
+    m_mesh = Mesh::Create(m_built);
+  else
+    m_mesh->SetData(m_built);
   r->SetMesh(m_mesh);
   if (page >= 0) {
     if (!m_material || m_material->GetTexture("_MainTex") != atlas.PageTexture(page)) {

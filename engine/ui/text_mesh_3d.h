@@ -23,7 +23,8 @@ class TextMesh3D : public Component {
   ENG_COMPONENT(TextMesh3D)
  public:
   TextMesh3D() = default;
-  explicit TextMesh3D(std::string text, float characterSize = 1) : m_text(std::move(text)), m_characterSize(characterSize) {}
+  explicit TextMesh3D(std::string text, float characterSize = 1)
+      : m_text(std::move(text)), m_characterSize(characterSize) {}
   TextMesh3D(const TextMesh3D& other);
 
   const std::string& Text() const { return m_text; }

@@ -35,8 +35,8 @@ void GlyphInk(hb_font_t* font, hb_codepoint_t glyph, float em, float& left, floa
 }
 
 struct Run {
-  uint32_t begin, end;  // code point range
-  int level;            // bidi embedding level: odd is right to left
+  uint32_t begin, end;              // code point range
+  int level;                        // bidi embedding level: odd is right to left
   std::vector<ShapedGlyph> glyphs;  // visual order within the run (HarfBuzz output)
 };
 
@@ -203,8 +203,8 @@ void ShapeRun(hb_buffer_t* buf, FontFace* face, const uint32_t* paraCps, uint32_
   run.glyphs.reserve(count);
   for (unsigned g = 0; g < count; ++g) {
     const uint32_t cluster = paraBegin + info[g].cluster;
-    ShapedGlyph sg{face, info[g].codepoint, pos[g].x_advance * em, pos[g].x_offset * em, pos[g].y_offset * em,
-                   cluster, 0, 0};
+    ShapedGlyph sg{
+        face, info[g].codepoint, pos[g].x_advance * em, pos[g].x_offset * em, pos[g].y_offset * em, cluster, 0, 0};
     GlyphInk(face->HbFont(), info[g].codepoint, em, sg.inkLeft, sg.inkRight);
     run.glyphs.push_back(sg);
     s.advance[cluster] += pos[g].x_advance * em;
@@ -315,11 +315,13 @@ TextLayout TextShaper::Layout(std::string_view text, const TextStyle& style, Vec
   return LayoutShaped(Shape(text, style), style, box);
 }
 
-TextLayout TextShaper::LayoutFit(std::string_view text, const TextStyle& style, Vec2 box, float minSize, float maxSize) {
+TextLayout TextShaper::LayoutFit(std::string_view text, const TextStyle& style, Vec2 box, float minSize,
+                                 float maxSize) {
   return FitShaped(Shape(text, style), style, box, minSize, maxSize);
 }
 
-TextLayout TextShaper::FitShaped(const Shaped& shaped, const TextStyle& style, Vec2 box, float minSize, float maxSize) const {
+TextLayout TextShaper::FitShaped(const Shaped& shaped, const TextStyle& style, Vec2 box, float minSize,
+                                 float maxSize) const {
   TextStyle st = style;
   int lo = static_cast<int>(std::ceil(std::max(1.0f, minSize)));
   int hi = static_cast<int>(std::floor(std::max(maxSize, static_cast<float>(lo))));
@@ -344,7 +346,8 @@ TextLayout TextShaper::FitShaped(const Shaped& shaped, const TextStyle& style, V
   return best;
 }
 
-TextLayout TextShaper::LayoutLabel(std::string_view text, const TextStyle& style, Vec2 box, float floor, float maxSize) {
+TextLayout TextShaper::LayoutLabel(std::string_view text, const TextStyle& style, Vec2 box, float floor,
+                                   float maxSize) {
   TextStyle st = style;
   if (!style.wrap) {
     TextLayout oneLine = FitShaped(Shape(text, st), st, box, floor, maxSize);

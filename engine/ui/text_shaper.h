@@ -26,14 +26,14 @@ enum class TextVAlign { Top, Middle, Bottom };
 enum class TextDirection { Auto, LeftToRight, RightToLeft };
 
 struct TextStyle {
-  float size = 40;          // em size in pixels
+  float size = 40;  // em size in pixels
   bool bold = false;
   TextAlign align = TextAlign::Center;
   TextVAlign vAlign = TextVAlign::Middle;
-  float lineSpacing = 1;    // multiple of the primary font's line height
-  bool wrap = true;         // break lines to the box width
+  float lineSpacing = 1;                          // multiple of the primary font's line height
+  bool wrap = true;                               // break lines to the box width
   TextDirection direction = TextDirection::Auto;  // Auto: from the first strong letter of each paragraph
-  std::string font;         // preferred chain entry ("Thai", ...); empty: chain order
+  std::string font;                               // preferred chain entry ("Thai", ...); empty: chain order
 };
 
 struct PositionedGlyph {
@@ -45,21 +45,21 @@ struct PositionedGlyph {
 
 struct TextLine {
   size_t firstGlyph = 0, glyphCount = 0;
-  float x = 0, width = 0;   // left edge and advance width in the box
+  float x = 0, width = 0;  // left edge and advance width in the box
   float baseline = 0;
-  bool rightToLeft = false;  // paragraph direction
-  float inkLeft = 0, inkRight = 0;  // the drawing's extent from the line's left edge (unhinted)
+  bool rightToLeft = false;             // paragraph direction
+  float inkLeft = 0, inkRight = 0;      // the drawing's extent from the line's left edge (unhinted)
   uint32_t byteBegin = 0, byteEnd = 0;  // the text the line holds (logical order, its end spaces included)
 };
 
 struct TextLayout {
   std::vector<PositionedGlyph> glyphs;  // visual order, line by line
   std::vector<TextLine> lines;
-  float size = 0;           // the size used (auto-size picks one)
+  float size = 0;               // the size used (auto-size picks one)
   float width = 0, height = 0;  // extent of the text block
-  bool fits = true;         // every line within the box width and the block within its height
-  bool cutInsideWord = false;  // a word wider than the box was cut where the language allows no break
-  std::string elided;       // the text as drawn when even the floor size did not fit it (ends with "…")
+  bool fits = true;             // every line within the box width and the block within its height
+  bool cutInsideWord = false;   // a word wider than the box was cut where the language allows no break
+  std::string elided;           // the text as drawn when even the floor size did not fit it (ends with "…")
   int missingGlyphs = 0;
 };
 

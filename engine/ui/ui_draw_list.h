@@ -40,7 +40,7 @@ class TextShaper;
 // tint it inherits, and the shared text services.
 struct UIDrawContext {
   Affine2 toScreen{1.0f};
-  float pixelsPerUnit = 1;  // the canvas scale: text is rasterised at this many pixels per unit
+  float pixelsPerUnit = 1;      // the canvas scale: text is rasterised at this many pixels per unit
   Color tint = Color::White();  // button state colour × group alpha (alpha)
   TextShaper* shaper = nullptr;
   GlyphAtlas* atlas = nullptr;

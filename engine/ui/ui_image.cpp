@@ -29,17 +29,22 @@ void UIImage::Draw(const UIRect& rect, const UIDrawContext& ctx) {
   const Vec2 size = rect.Size();
   switch (m_fillMethod) {
     case UIFillMethod::Horizontal:
-      if (m_fillOrigin == UIFillOrigin::Right) clip.min.x = rect.max.x - size.x * amount;
-      else clip.max.x = rect.min.x + size.x * amount;
+      if (m_fillOrigin == UIFillOrigin::Right)
+        clip.min.x = rect.max.x - size.x * amount;
+      else
+        clip.max.x = rect.min.x + size.x * amount;
       break;
     case UIFillMethod::Vertical:
-      if (m_fillOrigin == UIFillOrigin::Top) clip.min.y = rect.max.y - size.y * amount;
-      else clip.max.y = rect.min.y + size.y * amount;
+      if (m_fillOrigin == UIFillOrigin::Top)
+        clip.min.y = rect.max.y - size.y * amount;
+      else
+        clip.max.y = rect.min.y + size.y * amount;
       break;
     case UIFillMethod::Radial360:
       if (amount < 1) return DrawRadial(rect, amount, ctx, color);
       break;
-    case UIFillMethod::None: break;
+    case UIFillMethod::None:
+      break;
   }
   DrawQuads(rect, clip, ctx, color);
 }
@@ -70,10 +75,16 @@ void UIImage::DrawQuads(const UIRect& rect, const UIRect& clip, const UIDrawCont
       const float x0 = std::max(xs[i], clip.min.x), x1 = std::min(xs[i + 1], clip.max.x);
       const float y0 = std::max(ys[j], clip.min.y), y1 = std::min(ys[j + 1], clip.max.y);
       if (x1 <= x0 || y1 <= y0) continue;
-      auto lerpU = [&](float x) { return xs[i + 1] > xs[i] ? Lerp(us[i], us[i + 1], (x - xs[i]) / (xs[i + 1] - xs[i])) : us[i]; };
-      auto lerpV = [&](float y) { return ys[j + 1] > ys[j] ? Lerp(vs[j], vs[j + 1], (y - ys[j]) / (ys[j + 1] - ys[j])) : vs[j]; };
-      const Vec2 pos[4] = {ctx.ToScreen({x0, y0}), ctx.ToScreen({x1, y0}), ctx.ToScreen({x1, y1}), ctx.ToScreen({x0, y1})};
-      const Vec2 uv[4] = {{lerpU(x0), lerpV(y0)}, {lerpU(x1), lerpV(y0)}, {lerpU(x1), lerpV(y1)}, {lerpU(x0), lerpV(y1)}};
+      auto lerpU = [&](float x) {
+        return xs[i + 1] > xs[i] ? Lerp(us[i], us[i + 1], (x - xs[i]) / (xs[i + 1] - xs[i])) : us[i];
+      };
+      auto lerpV = [&](float y) {
+        return ys[j + 1] > ys[j] ? Lerp(vs[j], vs[j + 1], (y - ys[j]) / (ys[j + 1] - ys[j])) : vs[j];
+      };
+      const Vec2 pos[4] = {ctx.ToScreen({x0, y0}), ctx.ToScreen({x1, y0}), ctx.ToScreen({x1, y1}),
+                           ctx.ToScreen({x0, y1})};
+      const Vec2 uv[4] = {
+          {lerpU(x0), lerpV(y0)}, {lerpU(x1), lerpV(y0)}, {lerpU(x1), lerpV(y1)}, {lerpU(x0), lerpV(y1)}};
       ctx.out->AddQuad(tex, pos, uv, color);
     }
   }

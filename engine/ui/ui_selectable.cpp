@@ -67,8 +67,8 @@ UISelectable* UISelectable::FindByHandler(const std::string& name, const std::st
 
 UIButton* UIButton::FindByHandler(const std::string& name, const std::string& arg) {
   for (UISelectable* s : All())
-    if (auto* b = dynamic_cast<UIButton*>(s); b && b->Handler() == name && (arg.empty() || b->HandlerArg() == arg) &&
-                                               b->IsShownAndClickable())
+    if (auto* b = dynamic_cast<UIButton*>(s);
+        b && b->Handler() == name && (arg.empty() || b->HandlerArg() == arg) && b->IsShownAndClickable())
       return b;
   return nullptr;
 }

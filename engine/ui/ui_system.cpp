@@ -13,8 +13,10 @@ namespace eng {
 
 UISystem::UISystem(const std::string& fontsJson)
     : m_fonts(std::make_unique<FontLibrary>()), m_atlas(std::make_unique<GlyphAtlas>(1024)) {
-  if (fontsJson.empty()) m_fonts->LoadDefaultChain();
-  else m_fonts->LoadChain(fontsJson);
+  if (fontsJson.empty())
+    m_fonts->LoadDefaultChain();
+  else
+    m_fonts->LoadChain(fontsJson);
   m_shaper = std::make_unique<TextShaper>(*m_fonts);
   m_previous = s_instance;
   s_instance = this;
@@ -111,7 +113,8 @@ void UISystem::BuildDrawList(UIDrawList& out) {
       ctx.pixelsPerUnit = c->Scale();
       Color tint = Color::White();
       // A selectable tints only the graphic on its own object.
-      if (e.selectable && e.selectable->GetObject() == e.graphic->GetObject()) tint = e.selectable->CurrentTint(e.interactable);
+      if (e.selectable && e.selectable->GetObject() == e.graphic->GetObject())
+        tint = e.selectable->CurrentTint(e.interactable);
       tint.a *= e.alpha;
       ctx.tint = tint;
       ctx.shaper = m_shaper.get();

@@ -17,8 +17,8 @@ const TextLayout& UIText::LayoutFor(TextShaper& shaper, Vec2 size, float pixelsP
   const Vec2 box = size * pixelsPerUnit;
   TextStyle style = m_style;
   style.size = m_style.size * pixelsPerUnit;
-  if (m_laidOnce && m_laidText == m_text && SameStyle(m_laidStyle, style) && m_laidBox == box && m_laidAuto == m_autoSize &&
-      m_laidMin == m_minSize && m_laidMax == m_maxSize)
+  if (m_laidOnce && m_laidText == m_text && SameStyle(m_laidStyle, style) && m_laidBox == box &&
+      m_laidAuto == m_autoSize && m_laidMin == m_minSize && m_laidMax == m_maxSize)
     return m_layout;
   m_layout = m_autoSize ? shaper.LayoutLabel(m_text, style, box, m_minSize * pixelsPerUnit, m_maxSize * pixelsPerUnit)
                         : shaper.Layout(m_text, style, box);
@@ -41,7 +41,8 @@ void UIText::Draw(const UIRect& rect, const UIDrawContext& ctx) {
   const TextLayout& layout = LayoutFor(*ctx.shaper, rect.Size(), ppu);
   const int pixelSize = static_cast<int>(std::lround(layout.size));
   // Sizes past the atlas limit reuse the largest bitmap, scaled.
-  const float bitmapScale = layout.size / static_cast<float>(std::min(std::max(pixelSize, 1), GlyphAtlas::kMaxPixelSize));
+  const float bitmapScale =
+      layout.size / static_cast<float>(std::min(std::max(pixelSize, 1), GlyphAtlas::kMaxPixelSize));
   // Snap glyphs to whole pixels when the widget is drawn unrotated at the canvas scale.
   const Vec2 ex = Vec2(ctx.toScreen[0]), ey = Vec2(ctx.toScreen[1]);
   const bool snap = std::abs(ex.y) < 1e-4f && std::abs(ey.x) < 1e-4f && std::abs(ex.x - ppu) < 1e-3f * ppu;
@@ -67,7 +68,14 @@ void UIText::Draw(const UIRect& rect, const UIDrawContext& ctx) {
   if (m_outlineWidth > 0) {
     const Color oc = ctx.Tinted(m_outlineColor);
     const float w = m_outlineWidth;
-    const Vec2 dirs[8] = {{w, 0}, {-w, 0}, {0, w}, {0, -w}, {w * 0.7f, w * 0.7f}, {-w * 0.7f, w * 0.7f}, {w * 0.7f, -w * 0.7f}, {-w * 0.7f, -w * 0.7f}};
+    const Vec2 dirs[8] = {{w, 0},
+                          {-w, 0},
+                          {0, w},
+                          {0, -w},
+                          {w * 0.7f, w * 0.7f},
+                          {-w * 0.7f, w * 0.7f},
+                          {w * 0.7f, -w * 0.7f},
+                          {-w * 0.7f, -w * 0.7f}};
     for (const Vec2& d : dirs) emit(d, oc);
   }
   emit(Vec2(0), color);

@@ -20,7 +20,9 @@ class UIText : public UIGraphic {
   ENG_COMPONENT(UIText)
  public:
   UIText() : UIGraphic(false) {}
-  explicit UIText(std::string text, float fontSize = 60) : UIGraphic(false), m_text(std::move(text)) { m_style.size = fontSize; }
+  explicit UIText(std::string text, float fontSize = 60) : UIGraphic(false), m_text(std::move(text)) {
+    m_style.size = fontSize;
+  }
 
   const std::string& Text() const { return m_text; }
   void SetText(std::string text) { m_text = std::move(text); }

@@ -96,9 +96,9 @@ TEST(Synth, AdsrHoldsTheSustainLevel) {
                     {"freq", 100},
                     {"env", {{"attack", 0.1}, {"decay", 0.1}, {"sustain", 0.4}, {"release", 0.2}}}}}}};
   std::vector<float> s = Render(recipe);
-  EXPECT_NEAR(Peak(s, 4000, 4500), 1.0f, 0.05f);      // the top of the attack
-  EXPECT_NEAR(Peak(s, 13000, 30000), 0.4f, 0.01f);    // sustain
-  EXPECT_NEAR(Peak(s, 39690, 40000), 0.2f, 0.02f);    // halfway through the release
+  EXPECT_NEAR(Peak(s, 4000, 4500), 1.0f, 0.05f);    // the top of the attack
+  EXPECT_NEAR(Peak(s, 13000, 30000), 0.4f, 0.01f);  // sustain
+  EXPECT_NEAR(Peak(s, 39690, 40000), 0.2f, 0.02f);  // halfway through the release
 }
 
 TEST(Synth, SweepsChangeThePitchTheWayTheyAreAsked) {
@@ -137,9 +137,9 @@ TEST(Synth, VibratoWobblesAroundTheBaseFrequency) {
 }
 
 TEST(Synth, LayersStartAtTheirOffsetAndMix) {
-  std::vector<float> s = Render(
-      {{"duration", 0.4},
-       {"layers", {{{"freq", 300}, {"length", 0.1}}, {{"wave", "square"}, {"freq", 600}, {"start", 0.2}}}}});
+  std::vector<float> s =
+      Render({{"duration", 0.4},
+              {"layers", {{{"freq", 300}, {"length", 0.1}}, {{"wave", "square"}, {"freq", 600}, {"start", 0.2}}}}});
   EXPECT_GT(Peak(s, 0, 4410), 0.5f);
   EXPECT_EQ(Peak(s, 4410, 8820), 0.f) << "silence between the two layers";
   EXPECT_GT(Peak(s, 9000, 17000), 0.9f);
@@ -165,9 +165,7 @@ TEST(Synth, FiltersRemoveTheirBand) {
 TEST(Synth, LoopWrapsWithoutAClick) {
   // 443 Hz does not fit a whole number of cycles in 0.1 s: cut plainly, the wrap would jump.
   for (const char* wave : {"sine", "saw", "noise"}) {
-    json recipe = {{"duration", 0.1},
-                   {"loop", true},
-                   {"layers", {{{"wave", wave}, {"freq", 443}, {"lowpass", 3000}}}}};
+    json recipe = {{"duration", 0.1}, {"loop", true}, {"layers", {{{"wave", wave}, {"freq", 443}, {"lowpass", 3000}}}}};
     std::vector<float> s = Render(recipe);
     float wrap = std::abs(s.front() - s.back());
     EXPECT_LE(wrap, MaxStep(s) * 1.01f) << wave;

@@ -68,7 +68,7 @@ TEST_P(Voices, APlayLastsAsLongAsItsClipAtItsPitch) {
 TEST_P(Voices, PitchChangedWhilePlayingChangesTheRate) {
   eng::VoiceHandle v = m_system->Play(Tone(1.f), VoiceParams{});
   for (int i = 0; i < 30; ++i) m_system->Update(kFrame);  // half the clip at rate 1
-  m_system->SetParams(v, VoiceParams{1, 2, false});    // the other half at rate 2
+  m_system->SetParams(v, VoiceParams{1, 2, false});       // the other half at rate 2
   EXPECT_NEAR(SecondsUntilEnd(*m_system, v), 0.25, 2.5 * kFrame);
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/core/random.h"
+
+#include <gtest/gtest.h>
 
 TEST(RandomTest, RestoredStateRepeatsTheSameDraws) {
   eng::Random::InitState(42);
@@ -9,8 +9,7 @@ TEST(RandomTest, RestoredStateRepeatsTheSameDraws) {
   std::vector<float> first;
   for (int i = 0; i < 20; ++i) first.push_back(eng::Random::Range(-1.0f, 1.0f) + float(eng::Random::Range(0, 7)));
   eng::Random::SetState(saved);
-  for (int i = 0; i < 20; ++i)
-    EXPECT_EQ(first[i], eng::Random::Range(-1.0f, 1.0f) + float(eng::Random::Range(0, 7)));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(first[i], eng::Random::Range(-1.0f, 1.0f) + float(eng::Random::Range(0, 7)));
 }
 
 TEST(RandomTest, SameSeedSameStreamOtherSeedOtherStream) {

@@ -1,11 +1,12 @@
 // Objects, components, templates and destruction driven through a real main loop.
+#include "engine/core/scene.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/main_loop.h"
-#include "engine/core/scene.h"
 #include "engine/core/time.h"
 
 namespace {

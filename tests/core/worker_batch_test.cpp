@@ -1,3 +1,5 @@
+#include "engine/core/worker_batch.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,8 +8,6 @@
 #include <set>
 #include <thread>
 #include <vector>
-
-#include "engine/core/worker_batch.h"
 
 namespace {
 
@@ -22,11 +22,14 @@ TEST(WorkerBatch, EveryJobRunsOnceWhateverTheWorkers) {
     std::mutex mutex;
     std::set<std::thread::id> threads;
     {
-      eng::WorkerBatch batch(c.jobs, [&](size_t i) {
-        ++runs[i];
-        std::lock_guard<std::mutex> lock(mutex);
-        threads.insert(std::this_thread::get_id());
-      }, c.workers);
+      eng::WorkerBatch batch(
+          c.jobs,
+          [&](size_t i) {
+            ++runs[i];
+            std::lock_guard<std::mutex> lock(mutex);
+            threads.insert(std::this_thread::get_id());
+          },
+          c.workers);
       batch.Wait();
       for (size_t i = 0; i < c.jobs; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
       batch.Wait();  // a second wait runs nothing again
@@ -42,10 +45,13 @@ TEST(WorkerBatch, EveryJobRunsOnceWhateverTheWorkers) {
 TEST(WorkerBatch, DestroyingWithoutWaitFinishesTheJobs) {
   std::atomic<int> done{0};
   {
-    eng::WorkerBatch batch(20, [&](size_t) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      ++done;
-    }, 2);
+    eng::WorkerBatch batch(
+        20,
+        [&](size_t) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          ++done;
+        },
+        2);
   }
   EXPECT_EQ(done.load(), 20);
   EXPECT_GE(eng::WorkerBatch::DefaultWorkers(), 0);

@@ -9,10 +9,10 @@
 
 namespace {
 
+using qp::AdFormat;
 using qp::ADs;
 using qp::ADs_Applovin;
 using qp::ADType;
-using qp::AdFormat;
 
 class RecordingService : public qp::MediationService {
  public:
@@ -94,14 +94,17 @@ TEST_F(AdsAdapter, StartsOncePerLaunchAndNothingIsReadyBeforeTheServiceIs) {
 TEST_F(AdsAdapter, WhatTheInitialisedServiceIsAskedForByAdType) {
   const std::vector<std::string> inter = {"load inter 00000000000000a1"};
   const std::vector<std::string> rew = {"load rew 00000000000000b2"};
-  const std::vector<std::string> banner = {"banner 00000000000000c3 bottom", "banner show", "banner ad_refresh_seconds=10"};
+  const std::vector<std::string> banner = {"banner 00000000000000c3 bottom", "banner show",
+                                           "banner ad_refresh_seconds=10"};
   struct Case {
     ADType type;
     bool autoBanner;
     std::vector<std::string> calls;
   } cases[] = {
-      {ADType::All, true, {"load rew 00000000000000b2", "load inter 00000000000000a1", banner[0], banner[1], banner[2],
-                           "mrec 00000000000000d4"}},
+      {ADType::All,
+       true,
+       {"load rew 00000000000000b2", "load inter 00000000000000a1", banner[0], banner[1], banner[2],
+        "mrec 00000000000000d4"}},
       {ADType::All, false, {"load rew 00000000000000b2", "load inter 00000000000000a1", "mrec 00000000000000d4"}},
       {ADType::Interstitial, true, inter},
       {ADType::Rewarded, true, rew},
@@ -178,7 +181,7 @@ TEST_F(AdsAdapter, ServiceEventsBecomeNotificationsInTheFacadesOrder) {
   EXPECT_EQ(calls, (std::vector<std::string>{"shown R", "reward", "hidden R"}));
   EXPECT_EQ(service.calls, std::vector<std::string>{"load rew 00000000000000b2"});
   EXPECT_EQ(ad, (std::vector<std::string>{"rewarded:shown", "rewarded:revenue", "rewarded:reward", "rewarded:hidden",
-                                             "rewarded:load"}));
+                                          "rewarded:load"}));
   // The next video starts unpaid: a hidden event without a reward pays nothing.
   calls.clear();
   ASSERT_TRUE(ADs::ShowRewardedVideo([&](int) { calls.push_back("reward 2"); }));

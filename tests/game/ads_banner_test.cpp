@@ -30,8 +30,7 @@ TEST_F(BannerSizes, BannerHeightInPixelsRoundsHalvesToEven) {
       {50, 168, 52},   // 52.5 -> even below
       {50, 232, 72},   // 72.5 -> even below
       {50, 248, 78},   // 77.5 -> even above
-      {90, 480, 270},
-      {50, 160, 50},
+      {90, 480, 270}, {50, 160, 50},
   };
   for (const auto& c : cases) {
     Device(1080, 1920, c.dpi);

@@ -14,6 +14,10 @@
 #include "ads/ads.h"
 #include "ads/ads_applovin.h"
 #include "ads/house_ads_service.h"
+#include "base/analytics.h"
+#include "base/analytics_trace.h"
+#include "base/firebase_man.h"
+#include "base/stats.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/scene.h"
@@ -24,10 +28,6 @@
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
 #include "fx/timer_call.h"
-#include "base/analytics.h"
-#include "base/analytics_trace.h"
-#include "base/firebase_man.h"
-#include "base/stats.h"
 
 namespace adstest {
 
@@ -45,8 +45,8 @@ class RecordingAttribution : public qp::AttributionClient {
   void StartDataCollection() override {}
   void StartAdRevenue() override {}
   void SendEvent(const std::string&, const qp::StrParams&) override {}
-  void LogAdRevenue(const std::string& network, const std::string& mediation, const std::string& currency, double revenue,
-                    const qp::StrParams& extra) override {
+  void LogAdRevenue(const std::string& network, const std::string& mediation, const std::string& currency,
+                    double revenue, const qp::StrParams& extra) override {
     std::string line = network + " via " + mediation + " " + std::to_string(revenue) + " " + currency;
     for (const auto& [k, v] : extra) line += " " + k + "=" + v;
     revenues.push_back(line);

@@ -1,6 +1,7 @@
 // The house ads service as the player and the harness meet it: load latency, fill and failure
 // states (also changed at run time), the promo cards and their close button, the banner's
-// refresh (laid out only when it changes), the 2 s retry of a format that keeps failing, and the settings that shape it all.
+// refresh (laid out only when it changes), the 2 s retry of a format that keeps failing, and the settings that shape it
+// all.
 #include <gtest/gtest.h>
 
 #include "ads_fixture.h"
@@ -14,10 +15,10 @@
 namespace {
 
 using adstest::AdScene;
+using qp::AdFormat;
 using qp::ADs;
 using qp::HouseAdsConfig;
 using qp::HouseAdState;
-using qp::AdFormat;
 
 class HouseAds : public AdScene {
  protected:
@@ -214,9 +215,11 @@ TEST_F(HouseAds, SettingsShapeTheServiceAndBadValuesFallBack) {
   eng::Settings s;
   ASSERT_TRUE(s.LoadText(R"({"house_ads_states": "rewarded=fail", "house_ads_fill": 0.5,
       "house_ads_load_seconds_banner": 2, "house_ads_price_usd_mrec": 0.004, "house_ads_rewarded_seconds": "soon",
-      "house_ads_interstitial_seconds": -3})", "test"));
+      "house_ads_interstitial_seconds": -3})",
+                         "test"));
   std::vector<std::string> warnings;
-  eng::SetLogSink([&](eng::LogLevel, std::string_view tag, std::string_view msg) { warnings.push_back(std::string(msg)); });
+  eng::SetLogSink(
+      [&](eng::LogLevel, std::string_view tag, std::string_view msg) { warnings.push_back(std::string(msg)); });
   const HouseAdsConfig c = HouseAdsConfig::FromSettings(s);
   eng::SetLogSink({});
   EXPECT_EQ(c.State(AdFormat::Rewarded), HouseAdState::Fail);

@@ -68,7 +68,10 @@ TEST_F(AdsPacing, AGrantedRewardPostponesTheNextInterstitialByAFullInterval) {
   Opportunity();  // opportunity 0
   Step(10);
   int rewards = 0;
-  ASSERT_TRUE(ADs::ShowRewardedVideo([&](int value) { ++rewards; EXPECT_EQ(value, 0); }));
+  ASSERT_TRUE(ADs::ShowRewardedVideo([&](int value) {
+    ++rewards;
+    EXPECT_EQ(value, 0);
+  }));
   Step(1.2);
   ASSERT_EQ(rewards, 1);
   const int rewardedAt = Stats::Instance().GetTempVarInt(ADs::kLastShowTime, -1);
@@ -220,10 +223,11 @@ TEST_F(AdsPacing, RevenueGoesToTheAppAnalyticsWhenPaidAndAlwaysToAttribution) {
   ADs::onRevenuePaid("00000000000000a1", "QuarryHouse", "US", 0.012, "USD");
   ADs::onRevenuePaid("00000000000000a1", "QuarryHouse", "US", 0.0, "USD");
   ASSERT_EQ(appAnalytics.events.size(), 1u) << "a zero price sends no purchase";
-  EXPECT_EQ(qp::ParamsToJson(appAnalytics.events[0].second).dump(),
-            R"({"value":0.012,"currency":"USD","adUnitIdentifier":"00000000000000a1","networkName":"QuarryHouse","location":"US"})");
-  EXPECT_EQ(attribution.revenues,
-            (std::vector<std::string>{"QuarryHouse via house 0.012000 USD country=US", "QuarryHouse via house 0.000000 USD country=US"}));
+  EXPECT_EQ(
+      qp::ParamsToJson(appAnalytics.events[0].second).dump(),
+      R"({"value":0.012,"currency":"USD","adUnitIdentifier":"00000000000000a1","networkName":"QuarryHouse","location":"US"})");
+  EXPECT_EQ(attribution.revenues, (std::vector<std::string>{"QuarryHouse via house 0.012000 USD country=US",
+                                                            "QuarryHouse via house 0.000000 USD country=US"}));
 }
 
 TEST_F(AdsPacing, EveryImpressionReportsItsConfiguredPrice) {

@@ -1,6 +1,8 @@
 // Analytics facades with fake service clients: held-back delivery, parameter typing, the
 // purchase event, milestones, start-up order; then the event-log client against a file and a
 // loopback collector.
+#include "base/analytics.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,14 +12,6 @@
 #include <thread>
 
 #include "app/game_services.h"
-#include "engine/core/log.h"
-#include "engine/core/main_loop.h"
-#include "engine/core/main_queue.h"
-#include "engine/core/scene.h"
-#include "engine/core/time.h"
-#include "engine/services/http.h"
-#include "engine/services/settings.h"
-#include "base/analytics.h"
 #include "base/analytics_trace.h"
 #include "base/core_config.h"
 #include "base/fb_man.h"
@@ -25,8 +19,15 @@
 #include "base/game_analytics.h"
 #include "base/log_clients.h"
 #include "base/ya_metrica.h"
-#include "services/loopback_server.h"
+#include "engine/core/log.h"
+#include "engine/core/main_loop.h"
+#include "engine/core/main_queue.h"
+#include "engine/core/scene.h"
+#include "engine/core/time.h"
+#include "engine/services/http.h"
+#include "engine/services/settings.h"
 #include "scratch_store.h"
+#include "services/loopback_server.h"
 
 namespace {
 
@@ -182,9 +183,9 @@ TEST_F(AnalyticsTest, DeliveredParametersAreTypedByTheirTextForm) {
       {true, std::string("True")},
       {false, std::string("False")},
       {12.5f, 12.5f},
-      {3.0f, 3},                                    // a whole float reads as an integer
-      {3.0e9f, 3.0e9f},                             // whole, but beyond 32 bits
-      {std::string("42"), 42},                      // numeric text becomes a number
+      {3.0f, 3},                // a whole float reads as an integer
+      {3.0e9f, 3.0e9f},         // whole, but beyond 32 bits
+      {std::string("42"), 42},  // numeric text becomes a number
       {std::string("2.25"), 2.25f},
       {std::string("2147483648"), 2147483648.0f},
       {std::string("1e3"), 1000.0f},
@@ -227,8 +228,11 @@ TEST_F(AnalyticsTest, PurchaseIsDroppedBeforeReadyAndTypedAfter) {
   qp::FireBaseMan::SendEventPurchase("unit-1", "net", "DE", 0.0125, "USD");
   ASSERT_EQ(app.calls.size(), 2u);
   EXPECT_EQ(app.calls[1].name, "purchase");
-  const Params expected{{"value", 0.0125f}, {"currency", std::string("USD")}, {"adUnitIdentifier", std::string("unit-1")},
-                        {"networkName", std::string("net")}, {"location", std::string("DE")}};
+  const Params expected{{"value", 0.0125f},
+                        {"currency", std::string("USD")},
+                        {"adUnitIdentifier", std::string("unit-1")},
+                        {"networkName", std::string("net")},
+                        {"location", std::string("DE")}};
   EXPECT_EQ(app.calls[1].params, expected);
 }
 
@@ -236,8 +240,9 @@ TEST_F(AnalyticsTest, LevelMilestonesGoOnlyForTheListedLevels) {
   qp::Analytics::Initialize();  // consent settled
   attribution.calls.clear();
   for (int level : {1, 9, 10, 11, 20, 600, 700, 0, -10}) qp::GameAnalytics::SendLevelStartCounter(level);
-  EXPECT_EQ(attribution.calls, (std::vector<std::string>{"event level_10_start level=10", "event level_20_start level=20",
-                                                         "event level_600_start level=600"}));
+  EXPECT_EQ(attribution.calls,
+            (std::vector<std::string>{"event level_10_start level=10", "event level_20_start level=20",
+                                      "event level_600_start level=600"}));
   const auto traced = Traced("GameAnalytics");
   ASSERT_EQ(traced.size(), 3u);
   EXPECT_EQ(traced[0].params, (Params{{"level", std::string("10")}})) << "the level goes as text";
@@ -301,8 +306,7 @@ TEST_F(AnalyticsTest, OutsideServicesStartAttributionFirstThenAppAnalyticsThenSo
   eng::Scene scene;
   eng::MainLoop loop(scene);
   {
-    qp::GameServices services(
-        {scratch.store, scratch.clock, scratch.remote, settings, nullptr, loop, scratch.dir});
+    qp::GameServices services({scratch.store, scratch.clock, scratch.remote, settings, nullptr, loop, scratch.dir});
     // The services made their own clients; watch the start through the fakes instead.
     std::vector<std::string> journal;
     app.journal = &journal;

@@ -1,3 +1,5 @@
+#include "ball/ball_meshes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <tuple>
 #include <vector>
 
-#include "ball/ball_meshes.h"
 #include "engine/render/mesh_shapes.h"
 
 namespace {

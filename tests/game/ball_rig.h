@@ -18,8 +18,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/render/decal.h"
+#include "engine/render/mesh_renderer.h"
 #include "fx/effect_host.h"
 #include "fx/effect_proc.h"
 #include "tower/figure.h"
@@ -63,7 +63,9 @@ struct BallRig {
     eng::Physics::ResetLayers();
   }
 
-  void AddSkin(const qp::BallSkinDesc& d) { skins->m_listBalls.emplace_back(qp::BuildBallSkinTemplate(scene, d).model); }
+  void AddSkin(const qp::BallSkinDesc& d) {
+    skins->m_listBalls.emplace_back(qp::BuildBallSkinTemplate(scene, d).model);
+  }
 
   void MakeBall() {
     ball = scene.CreateObject("Ball");

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "ball/fire_ball_proc.h"
+#include "base/content_json.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/trail_renderer.h"
 #include "tests/game/ball_rig.h"
-#include "base/content_json.h"
 
 namespace ball_test {
 namespace {

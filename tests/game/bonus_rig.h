@@ -13,6 +13,7 @@
 #include "ball/ball.h"
 #include "ball/ball_skin.h"
 #include "ball/ball_skin_man.h"
+#include "base/stats.h"
 #include "bonus/bonus_links.h"
 #include "bonus/bonus_stage.h"
 #include "bonus/cupp.h"
@@ -35,7 +36,6 @@
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
 #include "fx/effect_proc.h"
-#include "base/stats.h"
 
 namespace bonus_test {
 

@@ -1,5 +1,7 @@
 // The camera rig: following the target height per fixed step, framing changes from the rest
 // pose, the tall-screen field of view and device-size queries, and the free camera's keys.
+#include "engine/render/camera.h"
+
 #include <gtest/gtest.h>
 
 #include "ball/camera_proc.h"
@@ -10,7 +12,6 @@
 #include "engine/core/time.h"
 #include "engine/platform/device_info.h"
 #include "engine/platform/input.h"
-#include "engine/render/camera.h"
 #include "fx/effect_proc.h"
 
 namespace {
@@ -109,19 +110,20 @@ struct ScreenCase {
 
 TEST(CameraScaler, DeviceSizesAndTallScreens) {
   using S = qp::CameraScaler;
-  const std::pair<const char*, bool (*)()> queries[] = {
-      {"X", S::isIPhoneX},         {"XR", S::isIPhoneXR},         {"XSMax", S::isIPhoneXSMax},
-      {"12", S::isIPhone12},       {"12Mini", S::isIPhone12Mini}, {"12Max", S::isIPhone12Max},
-      {"15", S::isIPhone15},       {"15Max", S::isIPhone15Max}};
-  const ScreenCase cases[] = {
-      {1125, 2436, "X", 69},      {828, 1792, "XR", 69},    {1242, 2688, "XSMax", 69}, {1170, 2532, "12", 69},
-      {1080, 2340, "12Mini", 69}, {2340, 1080, "12Mini", 69}, {1284, 2778, "12Max", 69}, {1179, 2556, "15", 69},
-      {1290, 2796, "15Max", 69},  {1080, 1920, "", 60},     {1080, 2400, "", 69},      {1440, 2560, "", 60}};
+  const std::pair<const char*, bool (*)()> queries[] = {{"X", S::isIPhoneX},           {"XR", S::isIPhoneXR},
+                                                        {"XSMax", S::isIPhoneXSMax},   {"12", S::isIPhone12},
+                                                        {"12Mini", S::isIPhone12Mini}, {"12Max", S::isIPhone12Max},
+                                                        {"15", S::isIPhone15},         {"15Max", S::isIPhone15Max}};
+  const ScreenCase cases[] = {{1125, 2436, "X", 69},     {828, 1792, "XR", 69},      {1242, 2688, "XSMax", 69},
+                              {1170, 2532, "12", 69},    {1080, 2340, "12Mini", 69}, {2340, 1080, "12Mini", 69},
+                              {1284, 2778, "12Max", 69}, {1179, 2556, "15", 69},     {1290, 2796, "15Max", 69},
+                              {1080, 1920, "", 60},      {1080, 2400, "", 69},       {1440, 2560, "", 60}};
   auto& device = eng::DeviceInfo::Instance();
   for (const ScreenCase& c : cases) {
     device.Reset();
     device.SetScreenSize(c.w, c.h);
-    for (const auto& [name, query] : queries) EXPECT_EQ(query(), std::string(name) == c.device) << c.w << "x" << c.h << " " << name;
+    for (const auto& [name, query] : queries)
+      EXPECT_EQ(query(), std::string(name) == c.device) << c.w << "x" << c.h << " " << name;
     EXPECT_EQ(S::isIPhoneXSeries(), std::string(c.device) != "") << c.w << "x" << c.h;
     EXPECT_EQ(S::ScreenWidth(), std::min(c.w, c.h));
     eng::Scene scene;

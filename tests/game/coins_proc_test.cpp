@@ -1,12 +1,13 @@
 // The coin award: 40 coins from a point to the counter, appearing in pairs, gone 0.4 s after
 // their flight starts; the stored total at once and the label counting up after 0.9 s; a second
 // award queued behind the first; the counter hidden only when asked.
+#include "screens/coins_proc.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/ui/ui_text.h"
-#include "screens/coin_fly_fx.h"
-#include "screens/coins_proc.h"
 #include "fx/effects.h"
+#include "screens/coin_fly_fx.h"
 #include "skins_rig.h"
 
 namespace {

@@ -69,14 +69,16 @@ TEST(ConsentAssetsTest, EveryGameLanguageAndHindiHaveACompletePopup) {
     ASSERT_GE(index, 0);
     EXPECT_EQ(loc.localizations[size_t(index)].LanguagePart(), iso.substr(0, iso.find('-')));
   }
-  for (const char* iso : {"hi-in", "zh-tw", "zh-cn", "iw-il", "hr-hr", "th-th", "ar-eg"}) EXPECT_GE(loc.FindLanguage(iso), 0) << iso;
+  for (const char* iso : {"hi-in", "zh-tw", "zh-cn", "iw-il", "hr-hr", "th-th", "ar-eg"})
+    EXPECT_GE(loc.FindLanguage(iso), 0) << iso;
   EXPECT_NE(loc.localizations[size_t(loc.FindLanguage("zh-tw"))].GDPRDescription,
             loc.localizations[size_t(loc.FindLanguage("zh-cn"))].GDPRDescription);
 }
 
 TEST(ConsentAssetsTest, LanguageLookupIgnoresCaseThenFallsBackToTheLanguagePart) {
   UserConsentLocalization loc;
-  for (const char* iso : {"en-US", "pt-BR", "pt-PT", "iw-IL"}) loc.localizations.push_back({iso, "d", "a", "h", "t", "p"});
+  for (const char* iso : {"en-US", "pt-BR", "pt-PT", "iw-IL"})
+    loc.localizations.push_back({iso, "d", "a", "h", "t", "p"});
   struct Case {
     const char* iso;
     int index;
@@ -166,11 +168,11 @@ TEST(ConsentAssetsTest, LongButtonTextsBreakAtTheirLastSpace) {
       {"  Privacy Policy \n", "Privacy Policy"},
       {"Conditions d'utilisation", "Conditions\nd'utilisation"},
       {"Politica de privacidade", "Politica de\nprivacidade"},
-      {"Datenschutzerklärung", "Datenschutzerklärung"},       // 20 letters, no space
-      {"Privacy and terms", "Privacy and terms"},            // 17: stays on one line
-      {"Privacy and terms!", "Privacy and\nterms!"},         // 18
+      {"Datenschutzerklärung", "Datenschutzerklärung"},     // 20 letters, no space
+      {"Privacy and terms", "Privacy and terms"},           // 17: stays on one line
+      {"Privacy and terms!", "Privacy and\nterms!"},        // 18
       {"Условия использования", "Условия\nиспользования"},  // counted in letters, not bytes
-      {"Условия", "Условия"},                                // 14 bytes, 7 letters
+      {"Условия", "Условия"},                               // 14 bytes, 7 letters
   };
   for (const Case& c : cases) EXPECT_EQ(GDPRWindowController::ButtonText(c.in), c.out) << c.in;
 }
@@ -180,9 +182,9 @@ class PopupFillTest : public ::testing::Test {
   void SetUp() override {
     eng::Object* root = scene.CreateObject("Popup");
     c = root->AddComponent<GDPRWindowController>();
-    for (auto [ref, name] : {std::pair{&c->m_txtHeader, "H"}, std::pair{&c->m_txtDescription, "D"},
-                              std::pair{&c->m_txtTerms, "T"}, std::pair{&c->m_txtPrivacy, "P"},
-                              std::pair{&c->m_txtAccept, "A"}, std::pair{&c->m_txtLanguageCode, "C"}}) {
+    for (auto [ref, name] :
+         {std::pair{&c->m_txtHeader, "H"}, std::pair{&c->m_txtDescription, "D"}, std::pair{&c->m_txtTerms, "T"},
+          std::pair{&c->m_txtPrivacy, "P"}, std::pair{&c->m_txtAccept, "A"}, std::pair{&c->m_txtLanguageCode, "C"}}) {
       auto* t = scene.CreateObject(name, root)->AddComponent<eng::UIText>("", 50.0f);
       *ref = t;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stats.h"
 #include "consent/gdpr_window_controller.h"
 #include "consent/in_game_consent_form.h"
 #include "consent/user_consent_manager.h"
@@ -23,7 +24,6 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
-#include "base/stats.h"
 #include "scratch_store.h"
 
 namespace qp::testing {

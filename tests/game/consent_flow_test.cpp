@@ -115,8 +115,11 @@ TEST_F(ConsentFlowTest, CmpButtonFollowsTheFormsAnswer) {
   struct Case {
     Answer answer;
     bool button;
-  } cases[] = {{Answer::NotRequired, false}, {Answer::Required, true}, {Answer::Obtained, true},
-               {Answer::Unknown, false},     {Answer::Error, false}};
+  } cases[] = {{Answer::NotRequired, false},
+               {Answer::Required, true},
+               {Answer::Obtained, true},
+               {Answer::Unknown, false},
+               {Answer::Error, false}};
   for (const Case& c : cases) {
     FreshStore();
     Launch(Answer::NotRequired);
@@ -145,8 +148,8 @@ TEST_F(ConsentFlowTest, CmpDateRule) {
       {false, true, true, eng::DateTime(2025, 6, 1), false},
   };
   for (const Case& c : cases) {
-    WriteSettings(std::string(R"({"isCmpEnabled": )") + (c.enabled ? "true" : "false") +
-                  R"(, "ignoreCMPDate": )" + (c.ignoreDate ? "true" : "false") + "}");
+    WriteSettings(std::string(R"({"isCmpEnabled": )") + (c.enabled ? "true" : "false") + R"(, "ignoreCMPDate": )" +
+                  (c.ignoreDate ? "true" : "false") + "}");
     clock.SetStart(c.now);
     debugBuild = c.debugBuild;
     UserConsentManager& m = Launch(Answer::Required);
@@ -189,9 +192,15 @@ TEST_F(ConsentFlowTest, PrivacyOptionsFromSettings) {
       Frames(3);
     }
     switch (c.expect) {
-      case Expect::NoCallback: EXPECT_TRUE(results.empty()) << c.name; break;
-      case Expect::False: EXPECT_EQ(results, std::vector<bool>{false}) << c.name; break;
-      case Expect::True: EXPECT_EQ(results, std::vector<bool>{true}) << c.name; break;
+      case Expect::NoCallback:
+        EXPECT_TRUE(results.empty()) << c.name;
+        break;
+      case Expect::False:
+        EXPECT_EQ(results, std::vector<bool>{false}) << c.name;
+        break;
+      case Expect::True:
+        EXPECT_EQ(results, std::vector<bool>{true}) << c.name;
+        break;
     }
     EXPECT_EQ(m.CmpHadError(), c.answer == Answer::Error && c.cmpEnabled) << c.name;
     if (c.answer == Answer::NotRequired) {

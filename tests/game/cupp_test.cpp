@@ -236,9 +236,9 @@ TEST_F(CuppTest, ALateBallOfAStageThatIsOverSettlesNothing) {
   Arrive(1);
   Seconds(5.1);
   ASSERT_EQ(filled.size(), 1u);
-  Arrive(1);  // late, on the win screen
+  Arrive(1);                                                     // late, on the win screen
   stage.funnelObject->GetComponent<qp::TowerFunnel>()->Reset();  // the next level's start
-  Arrive(1);  // later still, while the next level plays
+  Arrive(1);                                                     // later still, while the next level plays
   Seconds(6);
   EXPECT_EQ(filled.size(), 1u) << "no stage settles without its split";
   EXPECT_EQ(S().cupBalls(), 5) << "the late balls are in the cup";
@@ -253,7 +253,7 @@ TEST_F(CuppTest, ResetCancelsEveryPendingStepAndPutsCupAndStackBack) {
   S().cupBalls(9);
   Build();
   stage.cupp->SetWaitBalls(2);
-  Arrive(1);  // "cuppBounce" and "onCheckFinish" pending
+  Arrive(1);                // "cuppBounce" and "onCheckFinish" pending
   stage.cupp->Touch(true);  // not settled yet: nothing to pour
   EXPECT_FALSE(stage.cupp->IsInvoking("DropBalls"));
   Seconds(0.1);

@@ -10,13 +10,13 @@
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
-#include "fx/effect_host.h"
-#include "fx/effects.h"
-#include "fx/engine_effect_host.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
+#include "fx/effect_host.h"
+#include "fx/effects.h"
+#include "fx/engine_effect_host.h"
 
 namespace {
 
@@ -271,7 +271,7 @@ TEST_F(EffectTest, ScaleWithOneValueStartsFromTheScaleAtItsStart) {
   Add<Effect>(0.25f);
   Add<qp::FxScale>(2.0f, 0.5f);
   obj->GetTransform().SetLocalScale(Vec3(4.0f));  // after queueing, before the start
-  Frame(3);                                        // the pause ends, the scale takes its first step
+  Frame(3);                                       // the pause ends, the scale takes its first step
   EXPECT_EQ(obj->GetTransform().LocalScale(), Vec3(4.0f));
   Frame(2);
   const float mid = obj->GetTransform().LocalScale().x;
@@ -386,8 +386,10 @@ TEST_F(EffectTest, EveryKindLandsExactlyOnItsEndValue) {
     Vec3 end;
   };
   const Kind kinds[] = {
-      {"FxMoveTo world", [&] { Add<qp::FxMoveTo>(p1, false, 0.375f); }, [&] { return obj->GetTransform().Position(); }, p1},
-      {"FxMoveTo local", [&] { Add<qp::FxMoveTo>(p1, true, 0.375f); }, [&] { return obj->GetTransform().LocalPosition(); }, p1},
+      {"FxMoveTo world", [&] { Add<qp::FxMoveTo>(p1, false, 0.375f); }, [&] { return obj->GetTransform().Position(); },
+       p1},
+      {"FxMoveTo local", [&] { Add<qp::FxMoveTo>(p1, true, 0.375f); },
+       [&] { return obj->GetTransform().LocalPosition(); }, p1},
       {"FxMoveTo goal",
        [&] {
          Add<qp::FxMoveTo>(goal, false, 0.375f);
@@ -396,7 +398,8 @@ TEST_F(EffectTest, EveryKindLandsExactlyOnItsEndValue) {
        },
        [&] { return obj->GetTransform().Position(); }, Vec3(1.3f, -6.1f, 3.9f)},
       {"FxMove", [&] { Add<qp::FxMove>(p1, 0.375f); }, [&] { return obj->GetTransform().LocalPosition(); }, p0 + p1},
-      {"FxScale", [&] { Add<qp::FxScale>(Vec3(0.1f), p1, 0.375f); }, [&] { return obj->GetTransform().LocalScale(); }, p1},
+      {"FxScale", [&] { Add<qp::FxScale>(Vec3(0.1f), p1, 0.375f); }, [&] { return obj->GetTransform().LocalScale(); },
+       p1},
       {"FxMoveRigidTo", [&] { Add<qp::FxMoveRigidTo>(p1, 0.375f); }, [&] { return host.rigidMoves[obj].back(); }, p1},
       {"FxMoveToRectTransf", [&] { Add<qp::FxMoveToRectTransf>(p1, 0.375f); }, [&] { return host.rectWorld[obj]; }, p1},
       {"FxMoveToAnchred", [&] { Add<qp::FxMoveToAnchred>(p1, 0.375f); }, [&] { return host.anchored[obj]; },

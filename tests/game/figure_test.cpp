@@ -137,7 +137,8 @@ TEST(Figure, HullChordsStayBeyondTheBallsReach) {
     const float pivot = (shape.innerRadius + shape.outerRadius) * 0.5f;
     std::vector<Vec3> outer;
     for (const Vec3& p : points)
-      if (std::abs(std::hypot(p.x + pivot, p.z) - shape.outerRadius) < 1e-4f && p.y > 0) outer.push_back(p + Vec3(pivot, 0, 0));
+      if (std::abs(std::hypot(p.x + pivot, p.z) - shape.outerRadius) < 1e-4f && p.y > 0)
+        outer.push_back(p + Vec3(pivot, 0, 0));
     ASSERT_GE(outer.size(), 2u) << parts;
     for (size_t k = 0; k + 1 < outer.size(); ++k) {
       const Vec3 mid = (outer[k] + outer[k + 1]) * 0.5f;
@@ -201,8 +202,9 @@ TEST(Figure, KillMeFreesEveryPartOutwardsOnTheKilledLayerAndRemovesThingsOnTime)
     double at;
     bool ring, material, parts;
   };
-  for (const Check& c : {Check{0.95, true, false, true}, Check{1.05, false, false, true}, Check{1.95, false, false, true},
-                         Check{2.05, false, true, true}, Check{2.95, false, true, true}, Check{3.05, false, true, false}}) {
+  for (const Check& c :
+       {Check{0.95, true, false, true}, Check{1.05, false, false, true}, Check{1.95, false, false, true},
+        Check{2.05, false, true, true}, Check{2.95, false, true, true}, Check{3.05, false, true, false}}) {
     rig.RunFor(c.at - eng::Time::GameTime());
     EXPECT_EQ(static_cast<bool>(ringRef), c.ring) << "ring at " << c.at;
     EXPECT_EQ(own->IsDestroyed(), c.material) << "material at " << c.at;

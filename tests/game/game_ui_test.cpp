@@ -1,11 +1,12 @@
 // The HUD on the real layout: progress and score, the tint of the top bar's images, the top
 // bar's slide, and the fire bar's show, smoothing and warning.
+#include "screens/game_ui.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 #include "screens_fixture.h"
-#include "screens/game_ui.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ TEST_F(GameUITest, SetColorTintsOnlyTheCoreChildrenAndKeepsTheirAlpha) {
     }
   ASSERT_GE(direct.size(), 3u);
   // A grandchild image is not visited.
-  auto* deep = direct[0]->GetObject()->GetScene()->CreateObject("Deep", direct[0]->GetObject())->AddComponent<eng::UIImage>();
+  auto* deep =
+      direct[0]->GetObject()->GetScene()->CreateObject("Deep", direct[0]->GetObject())->AddComponent<eng::UIImage>();
   deep->SetColor(eng::Color(0, 0, 0, 1));
   s.hud->SetColor(eng::Color(0.2f, 0.4f, 0.6f, 0));
   for (auto* img : direct) EXPECT_EQ(img->GetColor(), eng::Color(0.2f, 0.4f, 0.6f, 0.5f));

@@ -2,6 +2,8 @@
 // argument text come from the same expression as the call, the call reaches the right object
 // (a pointer, a Ref that may be gone, or one looked up when the press comes), and a button
 // bound with one is found by that name and argument and calls it.
+#include "widgets/handler.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,6 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_selectable.h"
-#include "widgets/handler.h"
 
 namespace {
 
@@ -90,7 +91,9 @@ TEST(Handler, TheTargetIsFoundWhenThePressComesAndAGoneRefCallsNothing) {
 TEST(Handler, ThenCallsTheHandlerFirstAndKeepsItsName) {
   FakeScreen panel;
   std::vector<std::string> order;
-  Handler h = QP_HANDLER(FakeScreen::onClickGo, &panel).Then([&] { order.push_back(panel.calls.empty() ? "next first" : "next after"); });
+  Handler h = QP_HANDLER(FakeScreen::onClickGo, &panel).Then([&] {
+    order.push_back(panel.calls.empty() ? "next first" : "next after");
+  });
   EXPECT_EQ(h.name, "FakeScreen.onClickGo");
   h.call();
   EXPECT_EQ(panel.calls, std::vector<std::string>{"go"});

@@ -1,9 +1,10 @@
 // Colour texts of the designer files: what is read, and what is refused without a crash.
+#include "base/hex_color.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/game/tower_log_capture.h"
 #include "tower/bg_color.h"
-#include "base/hex_color.h"
 
 namespace qp {
 namespace {
@@ -33,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AcceptCase{"#FF8000", {1, 0.5019608f, 0, 1}}, AcceptCase{"0x00FF0080", {0, 1, 0, 0.5019608f}},
                       AcceptCase{"ff8000", {1, B(0x80), 0, 1}}, AcceptCase{"#2bC0e4", {B(0x2B), B(0xC0), B(0xE4), 1}},
                       AcceptCase{"  #102030\t", {B(0x10), B(0x20), B(0x30), 1}},
-                      AcceptCase{"#F 8000", {B(0x0F), B(0x80), 0, 1}},
-                      AcceptCase{"0x0xFF8000", {1, B(0x80), 0, 1}}, AcceptCase{"#00000000", {0, 0, 0, 0}}));
+                      AcceptCase{"#F 8000", {B(0x0F), B(0x80), 0, 1}}, AcceptCase{"0x0xFF8000", {1, B(0x80), 0, 1}},
+                      AcceptCase{"#00000000", {0, 0, 0, 0}}));
 
 class HexReject : public ::testing::TestWithParam<const char*> {};
 

@@ -22,11 +22,11 @@
 #include "engine/ui/text_shaper.h"
 #include "engine/ui/ui_text.h"
 #include "engine/ui/utf8.h"
-#include "tests/game/tower_log_capture.h"
 #include "screens/loc_format.h"
 #include "screens/loc_table.h"
 #include "screens/simple_loc_proc.h"
 #include "screens/simple_localization.h"
+#include "tests/game/tower_log_capture.h"
 
 namespace qp {
 namespace {
@@ -52,17 +52,48 @@ TEST(LocLanguageCode, EveryLanguageHasTheCodeTheListsUse) {
   };
   // By system-language value, 0 to 41.
   const Row table[] = {
-      {"Afrikaans", "AF"},  {"Arabic", "AR"},     {"Basque", "EU"},      {"Belarusian", "BY"},
-      {"Bulgarian", "BG"},  {"Catalan", "CA"},    {"Chinese", "ZH"},     {"Czech", "CS"},
-      {"Danish", "DA"},     {"Dutch", "NL"},      {"English", "EN"},     {"Estonian", "ET"},
-      {"Faroese", "FO"},    {"Finnish", "FI"},    {"French", "FR"},      {"German", "DE"},
-      {"Greek", "EL"},      {"Hebrew", "IW"},     {"Hungarian", "HU"},   {"Icelandic", "IS"},
-      {"Indonesian", "IN"}, {"Italian", "IT"},    {"Japanese", "JA"},    {"Korean", "KO"},
-      {"Latvian", "LV"},    {"Lithuanian", "LT"}, {"Norwegian", "NO"},   {"Polish", "PL"},
-      {"Portuguese", "PT"}, {"Romanian", "RO"},   {"Russian", "RU"},     {"Serbo-Croatian", "SH"},
-      {"Slovak", "SK"},     {"Slovenian", "SL"},  {"Spanish", "ES"},     {"Swedish", "SV"},
-      {"Thai", "TH"},       {"Turkish", "TR"},    {"Ukrainian", "UA"},   {"Vietnamese", "VI"},
-      {"Chinese Simplified", "zh-CN"},            {"Chinese Traditional", "zh-Hant"},
+      {"Afrikaans", "AF"},
+      {"Arabic", "AR"},
+      {"Basque", "EU"},
+      {"Belarusian", "BY"},
+      {"Bulgarian", "BG"},
+      {"Catalan", "CA"},
+      {"Chinese", "ZH"},
+      {"Czech", "CS"},
+      {"Danish", "DA"},
+      {"Dutch", "NL"},
+      {"English", "EN"},
+      {"Estonian", "ET"},
+      {"Faroese", "FO"},
+      {"Finnish", "FI"},
+      {"French", "FR"},
+      {"German", "DE"},
+      {"Greek", "EL"},
+      {"Hebrew", "IW"},
+      {"Hungarian", "HU"},
+      {"Icelandic", "IS"},
+      {"Indonesian", "IN"},
+      {"Italian", "IT"},
+      {"Japanese", "JA"},
+      {"Korean", "KO"},
+      {"Latvian", "LV"},
+      {"Lithuanian", "LT"},
+      {"Norwegian", "NO"},
+      {"Polish", "PL"},
+      {"Portuguese", "PT"},
+      {"Romanian", "RO"},
+      {"Russian", "RU"},
+      {"Serbo-Croatian", "SH"},
+      {"Slovak", "SK"},
+      {"Slovenian", "SL"},
+      {"Spanish", "ES"},
+      {"Swedish", "SV"},
+      {"Thai", "TH"},
+      {"Turkish", "TR"},
+      {"Ukrainian", "UA"},
+      {"Vietnamese", "VI"},
+      {"Chinese Simplified", "zh-CN"},
+      {"Chinese Traditional", "zh-Hant"},
   };
   ASSERT_EQ(std::size(table) + 1, size_t(eng::kSystemLanguageCount));
   for (size_t i = 0; i < std::size(table); ++i) {
@@ -84,7 +115,9 @@ TEST_F(DeviceLanguage, CodeFollowsTheDeviceOnEveryCall) {
   EXPECT_EQ(SimpleLocalization::GetLang2(), "EN");
   // The harness names languages as the table does.
   std::string error;
-  ASSERT_EQ(eng::DeviceInfo::Instance().ApplyOption("--lang", "Ukrainian", &error), eng::DeviceInfo::OptionResult::Applied) << error;
+  ASSERT_EQ(eng::DeviceInfo::Instance().ApplyOption("--lang", "Ukrainian", &error),
+            eng::DeviceInfo::OptionResult::Applied)
+      << error;
   EXPECT_EQ(SimpleLocalization::GetLang2(), "UA");
 }
 
@@ -99,17 +132,17 @@ TEST(LocEntry, MatchesByCodeBeforeTheFirstColonFromPositionTwo) {
   };
   const Case cases[] = {
       {"RU:Играть", "RU", "Играть"},
-      {"ru:Играть", "RU", "Играть"},      // codes ignore case
+      {"ru:Играть", "RU", "Играть"},  // codes ignore case
       {"RU:Играть", "ru", "Играть"},
       {"zh-cn:开始", "zh-CN", "开始"},
       {"ZH-HANT:開始", "zh-Hant", "開始"},
-      {"RU:", "RU", nullptr},             // colon last: no text
-      {"R:text", "R", nullptr},           // the only colon stands before position 2
-      {":RU:x", "", nullptr},             // first counted colon at 3: code ":RU" matches nothing here
-      {"RU:a:b", "RU", "a:b"},            // the text keeps later colons
+      {"RU:", "RU", nullptr},    // colon last: no text
+      {"R:text", "R", nullptr},  // the only colon stands before position 2
+      {":RU:x", "", nullptr},    // first counted colon at 3: code ":RU" matches nothing here
+      {"RU:a:b", "RU", "a:b"},   // the text keeps later colons
       {"RUtext", "RU", nullptr},
       {"EN:Play", "RU", nullptr},
-      {"RUS:Играть", "RU", nullptr},      // whole code compared
+      {"RUS:Играть", "RU", nullptr},  // whole code compared
       {"", "RU", nullptr},
   };
   for (const Case& c : cases) {
@@ -168,17 +201,17 @@ TEST_F(LocProc, LooksUpTheDeviceLanguageWithFallbacksToTheKey) {
     const char* expected;
   };
   const Case cases[] = {
-      {SystemLanguage::Russian, "PLAY", "Играть"},        // lower-case code matches; the later pair never counts
+      {SystemLanguage::Russian, "PLAY", "Играть"},  // lower-case code matches; the later pair never counts
       {SystemLanguage::German, "PLAY", "Spielen"},
-      {SystemLanguage::French, "PLAY", "PLAY"},            // no entry: the key
-      {SystemLanguage::Unknown, "PLAY", "Play"},           // unknown device: English
-      {SystemLanguage::Russian, "NO PAIR", "NO PAIR"},     // no pair: the key unchanged
+      {SystemLanguage::French, "PLAY", "PLAY"},                               // no entry: the key
+      {SystemLanguage::Unknown, "PLAY", "Play"},                              // unknown device: English
+      {SystemLanguage::Russian, "NO PAIR", "NO PAIR"},                        // no pair: the key unchanged
       {SystemLanguage::Russian, "Line one\nline two", "Line one\nline two"},  // key with its line break
       {SystemLanguage::German, "Line one\nline two", "Zeile eins"},
       {SystemLanguage::ChineseSimplified, "GAME OVER", "游戏结束"},
       {SystemLanguage::ChineseTraditional, "GAME OVER", "遊戲結束"},
       {SystemLanguage::Chinese, "GAME OVER", "游戏结束!"},
-      {SystemLanguage::Russian, "play", "play"},           // keys are case-sensitive
+      {SystemLanguage::Russian, "play", "play"},  // keys are case-sensitive
   };
   for (const Case& c : cases) {
     Set(c.lang);
@@ -191,8 +224,7 @@ TEST_F(LocProc, LooksUpTheDeviceLanguageWithFallbacksToTheKey) {
 
 TEST_F(LocProc, FormatsTheTranslationWithItsArguments) {
   SimpleLocProc* loc = Make({
-      {"SCORE: {0}", {"RU:СЧЁТ: {0}"}},
-      {"{0} of {1}", {"DE:{1} von {0}"}},  // a translation may move the arguments
+      {"SCORE: {0}", {"RU:СЧЁТ: {0}"}}, {"{0} of {1}", {"DE:{1} von {0}"}},  // a translation may move the arguments
   });
   Set(SystemLanguage::Russian);
   EXPECT_EQ(loc->GetLocalizeFormat("SCORE: {0}", 120), "СЧЁТ: 120");
@@ -222,7 +254,7 @@ TEST(LocFormat, FillsPlaceholdersAndKeepsFaultyOnesReadable) {
       {"{0}{0}", "1212", false},
       {"{{0}} is {0}", "{0} is 12", false},
       {"no slots", "no slots", false},
-      {"{3} left", "{3} left", true},      // past the last argument
+      {"{3} left", "{3} left", true},  // past the last argument
       {"{x} and {0}", "{x} and 12", true},
       {"open { brace", "open { brace", true},
       {"close } brace", "close } brace", true},
@@ -277,9 +309,9 @@ TEST_F(LocWidget, SceneTextIsTheEnglishEntryUnlessAnEarlierOneWins) {
       {{"RU:ИГРАТЬ"}, true, SystemLanguage::English, "PLAY"},
       {{"RU:ИГРАТЬ"}, true, SystemLanguage::Unknown, "PLAY"},
       {{"EN:Play now", "RU:ИГРАТЬ"}, true, SystemLanguage::English, "Play now"},  // written entry first
-      {{"RU:ИГРАТЬ"}, false, SystemLanguage::French, "PLAY"},  // no entry: the scene text stays
+      {{"RU:ИГРАТЬ"}, false, SystemLanguage::French, "PLAY"},                     // no entry: the scene text stays
       {{"RU:ИГРАТЬ"}, true, SystemLanguage::French, "PLAY"},
-      {{"RU:"}, false, SystemLanguage::Russian, "PLAY"},      // an empty text is no entry
+      {{"RU:"}, false, SystemLanguage::Russian, "PLAY"},                               // an empty text is no entry
       {{R"(RU:ИГРАТЬ\nСЕЙЧАС)"}, true, SystemLanguage::Russian, R"(ИГРАТЬ\nСЕЙЧАС)"},  // no line-break conversion
   };
   for (const Case& c : cases) {
@@ -322,9 +354,9 @@ TEST(LocTableDocuments, BadDocumentsAndEntriesAreLoggedAndLeftOut) {
   EXPECT_TRUE(table.Languages().empty());
 
   log.lines.clear();
-  ASSERT_TRUE(table.AddDocument(
-      {{"languages", {"German", "Unknown"}}, {"texts", {{"OK", "OK"}, {"PLAY", ""}, {"SOUND", 3}, {"RESTART", "NEUSTART"}}}},
-      "de.json"));
+  ASSERT_TRUE(table.AddDocument({{"languages", {"German", "Unknown"}},
+                                 {"texts", {{"OK", "OK"}, {"PLAY", ""}, {"SOUND", 3}, {"RESTART", "NEUSTART"}}}},
+                                "de.json"));
   EXPECT_EQ(log.lines.size(), 1u) << "one line for the whole file\n" << log.Joined();
   const LocLanguage* de = table.ForLanguage(SystemLanguage::German);
   ASSERT_NE(de, nullptr);
@@ -339,7 +371,8 @@ TEST(LocTableDocuments, BadDocumentsAndEntriesAreLoggedAndLeftOut) {
 TEST(LocTableDocuments, EntriesFollowTheLanguageTableAndSharedFilesGiveEveryCode) {
   LocTable table;
   ASSERT_TRUE(table.AddDocument({{"languages", {"Vietnamese"}}, {"texts", {{"PLAY", "CHƠI"}}}}, "vi"));
-  ASSERT_TRUE(table.AddDocument({{"languages", {"ChineseSimplified", "Chinese"}}, {"texts", {{"PLAY", "开始"}}}}, "zh"));
+  ASSERT_TRUE(
+      table.AddDocument({{"languages", {"ChineseSimplified", "Chinese"}}, {"texts", {{"PLAY", "开始"}}}}, "zh"));
   ASSERT_TRUE(table.AddDocument({{"languages", {"Arabic"}}, {"texts", {{"PLAY", "العب"}, {"OK", "حسنًا"}}}}, "ar"));
   EXPECT_EQ(table.EntriesFor("PLAY"), (std::vector<std::string>{"AR:العب", "VI:CHƠI", "zh-CN:开始", "ZH:开始"}));
   EXPECT_EQ(table.EntriesFor("OK"), (std::vector<std::string>{"AR:حسنًا"}));
@@ -385,13 +418,15 @@ class ShippedLists : public ::testing::Test {
   static std::multiset<std::string> Placeholders(const std::string& s) {
     static const std::regex slot(R"(\{\d+\})");
     std::multiset<std::string> out;
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), slot); it != std::sregex_iterator(); ++it) out.insert(it->str());
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), slot); it != std::sregex_iterator(); ++it)
+      out.insert(it->str());
     return out;
   }
   static std::multiset<std::string> Numbers(const std::string& s) {
     static const std::regex digits(R"(\d+)");
     std::multiset<std::string> out;
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), digits); it != std::sregex_iterator(); ++it) out.insert(it->str());
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), digits); it != std::sregex_iterator(); ++it)
+      out.insert(it->str());
     return out;
   }
 
@@ -409,8 +444,10 @@ TEST_F(ShippedLists, EveryLanguageOfTheTableHasOneListWithEveryKey) {
     const auto lang = SystemLanguage(i);
     const LocLanguage* l = s_table->ForLanguage(lang);
     ASSERT_NE(l, nullptr) << eng::LanguageName(lang) << " has no translation list";
-    for (const auto& [key, text] : en.texts) EXPECT_NE(l->Find(key), nullptr) << l->origin << " lacks \"" << key << "\"";
-    for (const auto& [key, text] : l->texts) EXPECT_NE(en.Find(key), nullptr) << l->origin << " has a key English does not: \"" << key << "\"";
+    for (const auto& [key, text] : en.texts)
+      EXPECT_NE(l->Find(key), nullptr) << l->origin << " lacks \"" << key << "\"";
+    for (const auto& [key, text] : l->texts)
+      EXPECT_NE(en.Find(key), nullptr) << l->origin << " has a key English does not: \"" << key << "\"";
   }
 }
 
@@ -440,10 +477,22 @@ TEST_F(ShippedLists, KeysTheGameLooksUpExistAndEveryKeyBelongsToAScreen) {
   // The texts the screens pass at run time: message line, score lines, shop messages, the
   // skin goal lines and the consent message.
   const char* lookedUp[] = {
-      "SCORE: {0}", "BEST: {0}", "PLAY MORE TO UNLOCK ALL", "PLEASE WAIT!", "No internet connection!",
-      "Score 300!", "Score 200 in one game!", "Score 500!", "Play the game 50 times!", "Complete 70 levels!",
-      "Watch 10 videos by tapping Continue!", "Play the game 3 days in a row!", "Complete 100 levels!",
-      "Score 1000!", "Play the game 7 days in a row!", "Complete 150 levels!",
+      "SCORE: {0}",
+      "BEST: {0}",
+      "PLAY MORE TO UNLOCK ALL",
+      "PLEASE WAIT!",
+      "No internet connection!",
+      "Score 300!",
+      "Score 200 in one game!",
+      "Score 500!",
+      "Play the game 50 times!",
+      "Complete 70 levels!",
+      "Watch 10 videos by tapping Continue!",
+      "Play the game 3 days in a row!",
+      "Complete 100 levels!",
+      "Score 1000!",
+      "Play the game 7 days in a row!",
+      "Complete 150 levels!",
   };
   const LocLanguage& en = English();
   for (const char* key : lookedUp) EXPECT_NE(en.Find(key), nullptr) << "\"" << key << "\" has no translations";
@@ -466,7 +515,8 @@ TEST_F(ShippedLists, LiteralKeysInTheGameSourcesExist) {
   int seen = 0;
   // The game's folders as tools/check-layers.py orders them; a folder that is renamed must be
   // renamed here too, not skipped in silence.
-  for (const char* dir : {"base", "widgets", "fx", "tower", "ball", "bonus", "ads", "screens", "consent", "game", "app"}) {
+  for (const char* dir :
+       {"base", "widgets", "fx", "tower", "ball", "bonus", "ads", "screens", "consent", "game", "app"}) {
     const std::filesystem::path root = std::filesystem::path(QP_SOURCE_DIR) / dir;
     if (!std::filesystem::exists(root)) {
       ADD_FAILURE() << root.string() << " is gone: update the folder list of this test";
@@ -485,7 +535,8 @@ TEST_F(ShippedLists, LiteralKeysInTheGameSourcesExist) {
         for (size_t p; (p = key.find("\\\"")) != std::string::npos;) key.replace(p, 2, "\"");
         if (key.empty()) continue;  // clearing a line is no look-up
         ++seen;
-        EXPECT_NE(en.Find(key), nullptr) << e.path().string() << " looks up \"" << key << "\", which has no translations";
+        EXPECT_NE(en.Find(key), nullptr) << e.path().string() << " looks up \"" << key
+                                         << "\", which has no translations";
       }
     }
   }
@@ -507,11 +558,12 @@ TEST_F(ShippedLists, EveryTranslationIsDrawnByTheUiFonts) {
         const eng::TextLayout layout = shaper.Layout(text, style, eng::Vec2(0, 0));
         std::string missing;
         for (const auto& g : layout.glyphs)
-          if (g.glyph == 0) missing += " U+" + [&] {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "%04X", unsigned(eng::DecodeUtf8(text.substr(g.byteOffset))[0]));
-            return std::string(buf);
-          }();
+          if (g.glyph == 0)
+            missing += " U+" + [&] {
+              char buf[16];
+              std::snprintf(buf, sizeof buf, "%04X", unsigned(eng::DecodeUtf8(text.substr(g.byteOffset))[0]));
+              return std::string(buf);
+            }();
         EXPECT_EQ(layout.missingGlyphs, 0) << l.origin << " / " << key << (bold ? " (bold)" : "") << ": \"" << text
                                            << "\" has characters no UI font draws:" << missing;
         EXPECT_FALSE(layout.glyphs.empty()) << l.origin << " / " << key;

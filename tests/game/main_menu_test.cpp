@@ -5,9 +5,9 @@
 #include "engine/ui/ui_selectable.h"
 #include "fx/sounds_man.h"
 #include "fx/vibro.h"
-#include "screens_fixture.h"
 #include "screens/wnd_game_win.h"
 #include "screens/wnd_main_menu.h"
+#include "screens_fixture.h"
 
 namespace {
 
@@ -61,14 +61,13 @@ TEST_P(GestureTest, FiresOnlyOnAVibrationFlipToTheTargetInTime) {
   EXPECT_EQ(shown, c.fires) << "counter " << s.mainMenu->DebuggerCounter();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GestureTest,
-    ::testing::Values(GestureCase{"ThreeOpeningsTwoSoundsOneVibration", "SSSSSMMV", 0, true},
-                      GestureCase{"ClosingsDoNotCount", "SSSSMMV", 0, false},
-                      GestureCase{"TargetReachedBySoundSendsNothing", "SSSSVMM", 0, false},
-                      GestureCase{"PastTheTargetIsSpent", "SSSSSMMVV", 0, true},
-                      GestureCase{"TooLate", "SSSSSMMV", 15, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GestureTest,
+                         ::testing::Values(GestureCase{"ThreeOpeningsTwoSoundsOneVibration", "SSSSSMMV", 0, true},
+                                           GestureCase{"ClosingsDoNotCount", "SSSSMMV", 0, false},
+                                           GestureCase{"TargetReachedBySoundSendsNothing", "SSSSVMM", 0, false},
+                                           GestureCase{"PastTheTargetIsSpent", "SSSSSMMVV", 0, true},
+                                           GestureCase{"TooLate", "SSSSSMMV", 15, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainMenuTest, RateButtonOpensTheStorePageWhenTheRateWindowDoesNot) {
   Launch();

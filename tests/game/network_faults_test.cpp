@@ -4,14 +4,13 @@
 // network), frames go on while it is out, and every case ends by its timeout with a failed
 // fetch (earlier values kept) or a probe that says not connected.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
 
 #include "consent/network_status_provider.h"
 #include "engine/core/main_queue.h"
@@ -69,7 +68,8 @@ TEST(NetworkFaults, RemoteFetchFailsInTimeAndKeepsTheValuesItHad) {
     LoopbackServer server;
     if (f.reply) server.SetReply(*f.reply);
     const std::string url = f.reply ? server.Url("/config") : refusing.Url("/config");
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qp-netfault-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qp-netfault-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     eng::Http http;
     eng::RemoteConfig config(&http);

@@ -1,17 +1,18 @@
 // The first-launch frame-rate check on a hand-driven main loop: the frame length each sample
 // sees is chosen by the test, so slow samples are counted exactly.
+#include "game/quality_switcher.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
+#include "base/analytics_trace.h"
+#include "base/stats.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "engine/render/render_quality.h"
-#include "base/analytics_trace.h"
-#include "game/quality_switcher.h"
-#include "base/stats.h"
 #include "scratch_store.h"
 
 namespace qp {

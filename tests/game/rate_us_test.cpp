@@ -27,7 +27,9 @@ class RateUsTest : public qptest::SkinsRig {
     recordedBefore = eng::UrlOpener::Instance().Recorded().size();
   }
   size_t Opened() const { return eng::UrlOpener::Instance().Recorded().size() - recordedBefore; }
-  float StarAlpha(int i) const { return wnd->m_stars->Children()[size_t(i)]->GetComponent<eng::UIImage>()->GetColor().a; }
+  float StarAlpha(int i) const {
+    return wnd->m_stars->Children()[size_t(i)]->GetComponent<eng::UIImage>()->GetColor().a;
+  }
 
   WndRateUS* wnd = nullptr;
   eng::UIButton* rate = nullptr;

@@ -5,9 +5,9 @@
 #include "ads/ads.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_text.h"
-#include "screens_fixture.h"
 #include "screens/wnd_game_over.h"
 #include "screens/wnd_game_win.h"
+#include "screens_fixture.h"
 
 namespace {
 

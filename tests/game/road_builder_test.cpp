@@ -1,6 +1,8 @@
 // The tower builder: wall patterns, sector modes, the tower's layout and 30-ring window, the
 // per-level size wave, finish glass rules, the build trace event, the top-ring query, and towers
 // built from copies made ahead (the same tower as a fresh build).
+#include "tower/road_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "tests/game/tower_rig.h"
-#include "tower/road_builder.h"
 
 namespace {
 
@@ -89,15 +90,12 @@ TEST(FillArrayWall, PatternsAreNeverAllWallsAndGetASecondGapOnlyInTheUpperHalf) 
     int minGaps, maxGaps;
   };
   const Case cases[] = {
-      {6, 100, 0.7f, 1, 1},  // lower half: exactly one gap
-      {6, 100, 0.5f, 1, 1},  // the lower half starts at 0.5
-      {6, 100, 0.2f, 1, 2},  // upper half: a second gap when the candidate lands on a part
-      {4, 100, 0.0f, 1, 2},
-      {3, 100, 0.0f, 1, 1},  // three parts never get the second gap
-      {10, 100, 0.1f, 2, 2},  // every candidate lands on a part
-      {6, 0, 0.2f, 6, 6},
-      {6, 50, 0.2f, 1, 6},
-      {2, 100, 0.0f, 1, 1},
+      {6, 100, 0.7f, 1, 1},                         // lower half: exactly one gap
+      {6, 100, 0.5f, 1, 1},                         // the lower half starts at 0.5
+      {6, 100, 0.2f, 1, 2},                         // upper half: a second gap when the candidate lands on a part
+      {4, 100, 0.0f, 1, 2},  {3, 100, 0.0f, 1, 1},  // three parts never get the second gap
+      {10, 100, 0.1f, 2, 2},                        // every candidate lands on a part
+      {6, 0, 0.2f, 6, 6},    {6, 50, 0.2f, 1, 6},  {2, 100, 0.0f, 1, 1},
   };
   for (const Case& c : cases) {
     int seenMin = 99, seenMax = -1;
@@ -111,7 +109,8 @@ TEST(FillArrayWall, PatternsAreNeverAllWallsAndGetASecondGapOnlyInTheUpperHalf) 
       if (c.fill == 100 && gaps == 2) {
         const auto first = std::find(mask.begin(), mask.end(), 0) - mask.begin();
         const auto second = std::find(mask.begin() + first + 1, mask.begin() + c.count, 0) - mask.begin();
-        EXPECT_GT(second - first, 1) << "count " << c.count << " seed " << seed << ": the second gap neighbours the first";
+        EXPECT_GT(second - first, 1) << "count " << c.count << " seed " << seed
+                                     << ": the second gap neighbours the first";
       }
       for (int k = c.count; k < 10; ++k)
         EXPECT_TRUE(mask[k] == 7 || mask[k] == 0) << "entry " << k << " beyond the ring is only ever cleared";

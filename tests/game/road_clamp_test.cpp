@@ -48,22 +48,22 @@ TEST_P(RoadClamp, GivesTheNearestBuildableRecordWithOneLineWhenChanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RoadClamp,
-    ::testing::Values(
-        ClampCase{"default record is fine", RoadSettings{}, RoadSettings{}},
-        ClampCase{"fillers alone advance", R(40, 5, 10, 50, 0, 1, 2), R(40, 5, 10, 50, 0, 1, 2)},
-        ClampCase{"main sectors alone advance", R(40, 5, 10, 50, 1, 2, 0), R(40, 5, 10, 50, 1, 2, 0)},
-        ClampCase{"negative length", R(-5, 5, 10, 50, 6, 20, 5), R(1, 1, 10, 50, 6, 20, 5)},
-        ClampCase{"zero length", R(0, 0, 10, 50, 6, 20, 5), R(1, 0, 10, 50, 6, 20, 5)},
-        ClampCase{"too long", R(5000, 5, 10, 50, 6, 20, 5), R(200, 5, 10, 50, 6, 20, 5)},
-        ClampCase{"negative start", R(40, -3, 10, 50, 6, 20, 5), R(40, 0, 10, 50, 6, 20, 5)},
-        ClampCase{"start past the end", R(40, 55, 10, 50, 6, 20, 5), R(40, 40, 10, 50, 6, 20, 5)},
-        ClampCase{"percentages out of range", R(40, 5, 150, -20, 6, 20, 5), R(40, 5, 100, 0, 6, 20, 5)},
-        ClampCase{"max equal to min", R(40, 5, 10, 50, 8, 8, 5), R(40, 5, 10, 50, 8, 9, 5)},
-        ClampCase{"max below min", R(40, 5, 10, 50, 10, 3, 5), R(40, 5, 10, 50, 10, 11, 5)},
-        ClampCase{"stuck: no fillers, empty main sectors", R(40, 5, 10, 50, 0, 1, 1), R(40, 5, 10, 50, 1, 2, 1)},
-        ClampCase{"stuck: all zero", R(40, 5, 10, 50, 0, 0, 0), R(40, 5, 10, 50, 1, 2, 0)},
-        ClampCase{"negative sector lengths", R(40, 5, 10, 50, -4, -2, -1), R(40, 5, 10, 50, 1, 2, 0)},
-        ClampCase{"huge sectors", R(40, 5, 10, 50, 1000, 2000, 999), R(40, 5, 10, 50, 200, 201, 201)}),
+    ::testing::Values(ClampCase{"default record is fine", RoadSettings{}, RoadSettings{}},
+                      ClampCase{"fillers alone advance", R(40, 5, 10, 50, 0, 1, 2), R(40, 5, 10, 50, 0, 1, 2)},
+                      ClampCase{"main sectors alone advance", R(40, 5, 10, 50, 1, 2, 0), R(40, 5, 10, 50, 1, 2, 0)},
+                      ClampCase{"negative length", R(-5, 5, 10, 50, 6, 20, 5), R(1, 1, 10, 50, 6, 20, 5)},
+                      ClampCase{"zero length", R(0, 0, 10, 50, 6, 20, 5), R(1, 0, 10, 50, 6, 20, 5)},
+                      ClampCase{"too long", R(5000, 5, 10, 50, 6, 20, 5), R(200, 5, 10, 50, 6, 20, 5)},
+                      ClampCase{"negative start", R(40, -3, 10, 50, 6, 20, 5), R(40, 0, 10, 50, 6, 20, 5)},
+                      ClampCase{"start past the end", R(40, 55, 10, 50, 6, 20, 5), R(40, 40, 10, 50, 6, 20, 5)},
+                      ClampCase{"percentages out of range", R(40, 5, 150, -20, 6, 20, 5), R(40, 5, 100, 0, 6, 20, 5)},
+                      ClampCase{"max equal to min", R(40, 5, 10, 50, 8, 8, 5), R(40, 5, 10, 50, 8, 9, 5)},
+                      ClampCase{"max below min", R(40, 5, 10, 50, 10, 3, 5), R(40, 5, 10, 50, 10, 11, 5)},
+                      ClampCase{"stuck: no fillers, empty main sectors", R(40, 5, 10, 50, 0, 1, 1),
+                                R(40, 5, 10, 50, 1, 2, 1)},
+                      ClampCase{"stuck: all zero", R(40, 5, 10, 50, 0, 0, 0), R(40, 5, 10, 50, 1, 2, 0)},
+                      ClampCase{"negative sector lengths", R(40, 5, 10, 50, -4, -2, -1), R(40, 5, 10, 50, 1, 2, 0)},
+                      ClampCase{"huge sectors", R(40, 5, 10, 50, 1000, 2000, 999), R(40, 5, 10, 50, 200, 201, 201)}),
     [](const ::testing::TestParamInfo<ClampCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name)

@@ -1,15 +1,14 @@
 // The designer level file: the shipped records, broken files and records, the "levels"
 // resource of RoadConfig and the template lists of RoadParts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
+#include "base/content_json.h"
 #include "engine/core/scene.h"
 #include "tests/game/tower_log_capture.h"
-#include "base/content_json.h"
 #include "tower/road_config.h"
 #include "tower/road_parts.h"
 #include "tower/road_settings_file.h"
@@ -86,28 +85,31 @@ TEST_P(RoadBrokenFile, LogsOneLineAndStillGivesBuildableLists) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RoadBrokenFile,
     ::testing::Values(
-        BrokenCase{"not json", "{\"road\": [1, 2", [](const RoadSettingsSource& s) { EXPECT_TRUE(SameLists(s, BuiltIn())); }},
-        BrokenCase{"not an object", "[1, 2, 3]", [](const RoadSettingsSource& s) { EXPECT_TRUE(SameLists(s, BuiltIn())); }},
+        BrokenCase{"not json", "{\"road\": [1, 2",
+                   [](const RoadSettingsSource& s) { EXPECT_TRUE(SameLists(s, BuiltIn())); }},
+        BrokenCase{"not an object", "[1, 2, 3]",
+                   [](const RoadSettingsSource& s) { EXPECT_TRUE(SameLists(s, BuiltIn())); }},
         BrokenCase{"no road member", "{\"levels\": []}",
                    [](const RoadSettingsSource& s) { EXPECT_TRUE(SameLists(s, BuiltIn())); }},
-        BrokenCase{"text instead of a number",
-                   R"({"road": {"settings": [{"length": "many", "sectorFill": 70}], "settingsLoop": [{"length": 100}], "relaxLevel": {}}})",
-                   [](const RoadSettingsSource& s) {
-                     ASSERT_EQ(s.m_settings.size(), 1u);
-                     EXPECT_EQ(s.m_settings[0].length, 40);
-                     EXPECT_EQ(s.m_settings[0].sectorFill, 70);
-                   }},
-        BrokenCase{"record that cannot advance",
-                   R"({"road": {"settings": [{"sectorLenMin": 0, "sectorLenMax": 0, "sectorLenRandom": 1}], "settingsLoop": [{}], "relaxLevel": {}}})",
-                   [](const RoadSettingsSource& s) {
-                     EXPECT_EQ(s.m_settings.at(0).sectorLenMin, 1);
-                     EXPECT_EQ(s.m_settings.at(0).sectorLenMax, 2);
-                   }},
+        BrokenCase{
+            "text instead of a number",
+            R"({"road": {"settings": [{"length": "many", "sectorFill": 70}], "settingsLoop": [{"length": 100}], "relaxLevel": {}}})",
+            [](const RoadSettingsSource& s) {
+              ASSERT_EQ(s.m_settings.size(), 1u);
+              EXPECT_EQ(s.m_settings[0].length, 40);
+              EXPECT_EQ(s.m_settings[0].sectorFill, 70);
+            }},
+        BrokenCase{
+            "record that cannot advance",
+            R"({"road": {"settings": [{"sectorLenMin": 0, "sectorLenMax": 0, "sectorLenRandom": 1}], "settingsLoop": [{}], "relaxLevel": {}}})",
+            [](const RoadSettingsSource& s) {
+              EXPECT_EQ(s.m_settings.at(0).sectorLenMin, 1);
+              EXPECT_EQ(s.m_settings.at(0).sectorLenMax, 2);
+            }},
         BrokenCase{"record that is not an object",
                    R"({"road": {"settings": [7], "settingsLoop": [{}], "relaxLevel": {}}})",
                    [](const RoadSettingsSource& s) { EXPECT_EQ(s.m_settings.at(0), RoadSettings{}); }},
-        BrokenCase{"empty loop",
-                   R"({"road": {"settings": [], "settingsLoop": [], "relaxLevel": {"length": 33}}})",
+        BrokenCase{"empty loop", R"({"road": {"settings": [], "settingsLoop": [], "relaxLevel": {"length": 33}}})",
                    [](const RoadSettingsSource& s) {
                      EXPECT_TRUE(s.m_settings.empty());
                      EXPECT_EQ(s.m_seetingsLoop, BuiltIn().m_seetingsLoop);
@@ -115,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         BrokenCase{"no relax record", R"({"road": {"settings": [], "settingsLoop": [{"length": 100}]}})",
                    [](const RoadSettingsSource& s) { EXPECT_EQ(s.m_relaxLevel, BuiltIn().m_relaxLevel); }},
-        BrokenCase{"settings not a list", R"({"road": {"settings": {"length": 5}, "settingsLoop": [{}], "relaxLevel": {}}})",
+        BrokenCase{"settings not a list",
+                   R"({"road": {"settings": {"length": 5}, "settingsLoop": [{}], "relaxLevel": {}}})",
                    [](const RoadSettingsSource& s) { EXPECT_EQ(s.m_settings, BuiltIn().m_settings); }}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) {
       std::string name = info.param.what;

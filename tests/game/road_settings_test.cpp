@@ -1,11 +1,12 @@
 // Which record a level number gets, and the remote "z_" overrides on top of it.
+#include "tower/road_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "engine/services/remote_config.h"
 #include "tests/game/tower_log_capture.h"
-#include "tower/road_settings.h"
 
 namespace qp {
 namespace {
@@ -62,18 +63,17 @@ TEST_P(RoadSettingsForLevel, PicksTheRecordTheLevelNumberMapsTo) {
   EXPECT_EQ(got.length, c.length);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TwelveHandMadeThreeLooped, RoadSettingsForLevel,
-    ::testing::Values(LevelCase{1, From::HandMade, 0, 30}, LevelCase{2, From::HandMade, 1, 31},
-                      LevelCase{3, From::HandMade, 1, 31}, LevelCase{5, From::HandMade, 2, 32},
-                      LevelCase{6, From::Relax, 0, 33}, LevelCase{7, From::HandMade, 3, 33},
-                      LevelCase{10, From::Relax, 0, 33}, LevelCase{16, From::HandMade, 8, 38},
-                      LevelCase{20, From::Relax, 0, 33}, LevelCase{23, From::HandMade, 11, 41},
-                      LevelCase{24, From::Loop, 0, 100}, LevelCase{25, From::Loop, 1, 102},
-                      LevelCase{26, From::Loop, 2, 104}, LevelCase{27, From::Loop, 0, 106},
-                      LevelCase{30, From::Relax, 0, 33}, LevelCase{74, From::Loop, 50 % 3, 200},
-                      LevelCase{75, From::Loop, 51 % 3, 200}, LevelCase{100, From::Relax, 0, 33},
-                      LevelCase{1001, From::Loop, (1001 - 24) % 3, 200}));
+INSTANTIATE_TEST_SUITE_P(TwelveHandMadeThreeLooped, RoadSettingsForLevel,
+                         ::testing::Values(LevelCase{1, From::HandMade, 0, 30}, LevelCase{2, From::HandMade, 1, 31},
+                                           LevelCase{3, From::HandMade, 1, 31}, LevelCase{5, From::HandMade, 2, 32},
+                                           LevelCase{6, From::Relax, 0, 33}, LevelCase{7, From::HandMade, 3, 33},
+                                           LevelCase{10, From::Relax, 0, 33}, LevelCase{16, From::HandMade, 8, 38},
+                                           LevelCase{20, From::Relax, 0, 33}, LevelCase{23, From::HandMade, 11, 41},
+                                           LevelCase{24, From::Loop, 0, 100}, LevelCase{25, From::Loop, 1, 102},
+                                           LevelCase{26, From::Loop, 2, 104}, LevelCase{27, From::Loop, 0, 106},
+                                           LevelCase{30, From::Relax, 0, 33}, LevelCase{74, From::Loop, 50 % 3, 200},
+                                           LevelCase{75, From::Loop, 51 % 3, 200}, LevelCase{100, From::Relax, 0, 33},
+                                           LevelCase{1001, From::Loop, (1001 - 24) % 3, 200}));
 
 TEST(RoadSettingsTest, LevelsTheLoopRuleReachesAreRelaxOnlyAtSixAndTens) {
   for (int level : {6, 10, 20, 100, 0}) EXPECT_TRUE(IsRelaxLevel(level)) << level;
@@ -134,14 +134,14 @@ TEST_P(RoadRemoteOverride, ChangesOnlyItsOwnFieldAndLeavesTheDesignerRecord) {
   EXPECT_EQ(src.GetSettings(12), designer) << "the designer list is not touched";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachKey, RoadRemoteOverride,
-    ::testing::Values(OverrideCase{"z_12_lvl_start_empty", 0, &RoadSettings::startEmpty},
-                      OverrideCase{"z_12_lvl_fill_main", 33, &RoadSettings::fillMain},
-                      OverrideCase{"z_12_lvl_sector_fill", 90, &RoadSettings::sectorFill},
-                      OverrideCase{"z_12_lvl_sector_len_min", 2, &RoadSettings::sectorLenMin},
-                      OverrideCase{"z_12_lvl_sector_len_max", 9, &RoadSettings::sectorLenMax},
-                      OverrideCase{"z_12_lvl_sector_len_rand", 11, &RoadSettings::sectorLenRandom}));
+INSTANTIATE_TEST_SUITE_P(EachKey, RoadRemoteOverride,
+                         ::testing::Values(OverrideCase{"z_12_lvl_start_empty", 0, &RoadSettings::startEmpty},
+                                           OverrideCase{"z_12_lvl_fill_main", 33, &RoadSettings::fillMain},
+                                           OverrideCase{"z_12_lvl_sector_fill", 90, &RoadSettings::sectorFill},
+                                           OverrideCase{"z_12_lvl_sector_len_min", 2, &RoadSettings::sectorLenMin},
+                                           OverrideCase{"z_12_lvl_sector_len_max", 9, &RoadSettings::sectorLenMax},
+                                           OverrideCase{"z_12_lvl_sector_len_rand", 11,
+                                                        &RoadSettings::sectorLenRandom}));
 
 TEST(RoadSettingsTest, RemoteReadsSixKeysInOrderAndNeverTheLength) {
   FakeRemote remote;
@@ -150,9 +150,9 @@ TEST(RoadSettingsTest, RemoteReadsSixKeysInOrderAndNeverTheLength) {
   src.m_remoteInt = remote.Reader();
   const RoadSettings got = src.GetRemoteSettings(7, src.GetSettings(7));
   EXPECT_EQ(got.length, 33);
-  EXPECT_EQ(remote.asked, (std::vector<std::string>{"z_7_lvl_start_empty", "z_7_lvl_fill_main", "z_7_lvl_sector_fill",
-                                                     "z_7_lvl_sector_len_min", "z_7_lvl_sector_len_max",
-                                                     "z_7_lvl_sector_len_rand"}));
+  EXPECT_EQ(remote.asked,
+            (std::vector<std::string>{"z_7_lvl_start_empty", "z_7_lvl_fill_main", "z_7_lvl_sector_fill",
+                                      "z_7_lvl_sector_len_min", "z_7_lvl_sector_len_max", "z_7_lvl_sector_len_rand"}));
 }
 
 TEST(RoadSettingsTest, RemoteZeroStartEmptyOnLevelThreeIsTakenAndOtherLevelsKeepTheirs) {

@@ -1,5 +1,7 @@
 // The spinner: an angle from the game clock, the gradual stop that freezes it, the snapping stop
 // to the next segment (the numbers of Stop(8) at 10 s), and Reset.
+#include "tower/rotate_spin.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
 #include "fx/effects.h"
-#include "tower/rotate_spin.h"
 
 namespace {
 

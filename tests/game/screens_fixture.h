@@ -19,7 +19,8 @@
 #include "ads/house_ads_service.h"
 #include "app/assembly/screens_assembly.h"
 #include "app/harness_click.h"
-#include "game/ads_fixture.h"
+#include "base/analytics_trace.h"
+#include "base/stats.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -33,8 +34,7 @@
 #include "fx/sounds_man.h"
 #include "fx/timer_call.h"
 #include "fx/vibro.h"
-#include "base/analytics_trace.h"
-#include "base/stats.h"
+#include "game/ads_fixture.h"
 #include "screens/ui_proc.h"
 
 namespace qptest {

@@ -169,7 +169,9 @@ TEST_F(ShopTest, ArrowsKeepTheRandomButtonWhileTabsUpdateIt) {
 
 TEST_F(ShopTest, TabsTakeGreenForTheSheetOnShowAndGreyOtherwise) {
   StartAndOpen();
-  auto tint = [&](int j) { return shop->m_sheetButtons->Children()[size_t(j)]->GetComponent<eng::UIButton>()->NormalColor(); };
+  auto tint = [&](int j) {
+    return shop->m_sheetButtons->Children()[size_t(j)]->GetComponent<eng::UIButton>()->NormalColor();
+  };
   EXPECT_EQ(tint(0), eng::Color(58 / 255.0f, 185 / 255.0f, 20 / 255.0f, 1));
   EXPECT_EQ(tint(1), eng::Color(0.65f, 0.65f, 0.65f, 1));
   shop->onClickSheet(1);

@@ -1,14 +1,15 @@
 // Which theme and shape a level gets, and the shipped and broken theme files.
+#include "tower/skin_man.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/core/scene.h"
-#include "tests/game/tower_log_capture.h"
 #include "base/content_json.h"
 #include "base/hex_color.h"
+#include "engine/core/scene.h"
+#include "tests/game/tower_log_capture.h"
 #include "tower/shape_man.h"
-#include "tower/skin_man.h"
 
 namespace qp {
 namespace {
@@ -41,8 +42,8 @@ TEST(SkinManTest, LevelsWalkTheThemesAndShapesAndRelaxLevelsTakeTheRelaxTheme) {
     const char* skin;
     int shape;
   };
-  const Case cases[] = {{16, "theme1", 1}, {20, "relax", 2}, {6, "relax", 0}, {10, "relax", 1}, {26, "theme1", 2},
-                        {1, "theme1", 1},  {5, "theme0", 2},  {-1, "theme4", 2}};
+  const Case cases[] = {{16, "theme1", 1}, {20, "relax", 2}, {6, "relax", 0},  {10, "relax", 1},
+                        {26, "theme1", 2}, {1, "theme1", 1}, {5, "theme0", 2}, {-1, "theme4", 2}};
   for (const Case& c : cases) {
     EXPECT_EQ(skins.SkinForLevel(c.level).name, c.skin) << "level " << c.level;
     EXPECT_EQ(shapes.GetShape(c.level), templates[c.shape]) << "level " << c.level;
@@ -84,7 +85,8 @@ TEST(SkinManTest, ShippedThemesLoadCleanlyAndKeepWallsReadableAgainstRings) {
 TEST(SkinManTest, BrokenOrMissingFileGivesTheBuiltInThemesWithOneLine) {
   SkinMan builtIn;
   builtIn.SetBuiltInSkins();
-  for (const char* text : {"{\"themes\": [", "[]", R"({"themes": [], "relax": {"colBG1": "#FFFFFF", "colBG2": "#FFFFFF", "colWall": "#000000",
+  for (const char* text : {"{\"themes\": [", "[]",
+                           R"({"themes": [], "relax": {"colBG1": "#FFFFFF", "colBG2": "#FFFFFF", "colWall": "#000000",
                                         "colBall": "#0000FF", "objColors": ["#FFFFFF", "#000000"]}})"}) {
     SkinMan skins;
     testing::LogCapture log;

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "tests/game/tower_log_capture.h"
 #include "base/content_json.h"
+#include "tests/game/tower_log_capture.h"
 #include "tower/shape_man.h"
 
 namespace qp {

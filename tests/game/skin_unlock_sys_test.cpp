@@ -5,8 +5,8 @@
 
 #include "engine/platform/device_info.h"
 #include "engine/platform/system_language.h"
-#include "skins_fixture.h"
 #include "screens/simple_loc_proc.h"
+#include "skins_fixture.h"
 
 namespace {
 
@@ -76,9 +76,10 @@ TEST_F(SkinUnlockSysTest, LevelGoalsCountCompletedLevelsWhileTheCounterShowsTheL
     bool unlocked;
     const char* line;
   };
-  for (const Case c : {Case{70, 5, false, "Complete 70 levels!\n70/70"}, Case{71, 5, true, "Complete 70 levels!\n71/70"},
-                       Case{100, 8, false, "Complete 100 levels!\n100/100"}, Case{101, 8, true, "Complete 100 levels!\n101/100"},
-                       Case{151, 11, true, "Complete 150 levels!\n151/150"}}) {
+  for (const Case c :
+       {Case{70, 5, false, "Complete 70 levels!\n70/70"}, Case{71, 5, true, "Complete 70 levels!\n71/70"},
+        Case{100, 8, false, "Complete 100 levels!\n100/100"}, Case{101, 8, true, "Complete 100 levels!\n101/100"},
+        Case{151, 11, true, "Complete 150 levels!\n151/150"}}) {
     SCOPED_TRACE(c.level);
     S().level(c.level);
     EXPECT_EQ(Goals().GetItemProgress(c.skin) >= 1, c.unlocked);
@@ -100,11 +101,12 @@ TEST_F(SkinUnlockSysTest, EveryGoalReadsItsOwnCounter) {
     float progress;
     const char* line;
   };
-  for (const Case c : {Case{0, 1.0f, ""}, Case{1, 0.5f, "Score 300!\n150/300"}, Case{2, 0.25f, "Score 200 in one game!\n50/200"},
-                       Case{3, 0.3f, "Score 500!\n150/500"}, Case{4, 0.5f, "Play the game 50 times!\n25/50"},
-                       Case{5, 0.5f, "Complete 70 levels!\n36/70"}, Case{6, 0.4f, "Watch 10 videos by tapping Continue!\n4/10"},
-                       Case{7, 1.0f, "Play the game 3 days in a row!\n3/3"}, Case{9, 0.15f, "Score 1000!\n150/1000"},
-                       Case{10, 3.0f / 7.0f, "Play the game 7 days in a row!\n3/7"}, Case{12, 0.0f, ""}, Case{-1, 0.0f, ""}}) {
+  for (const Case c :
+       {Case{0, 1.0f, ""}, Case{1, 0.5f, "Score 300!\n150/300"}, Case{2, 0.25f, "Score 200 in one game!\n50/200"},
+        Case{3, 0.3f, "Score 500!\n150/500"}, Case{4, 0.5f, "Play the game 50 times!\n25/50"},
+        Case{5, 0.5f, "Complete 70 levels!\n36/70"}, Case{6, 0.4f, "Watch 10 videos by tapping Continue!\n4/10"},
+        Case{7, 1.0f, "Play the game 3 days in a row!\n3/3"}, Case{9, 0.15f, "Score 1000!\n150/1000"},
+        Case{10, 3.0f / 7.0f, "Play the game 7 days in a row!\n3/7"}, Case{12, 0.0f, ""}, Case{-1, 0.0f, ""}}) {
     SCOPED_TRACE(c.skin);
     EXPECT_FLOAT_EQ(Goals().GetItemProgress(c.skin), c.progress);
     EXPECT_EQ(Goals().GetItemProgressTxt(c.skin), c.line);

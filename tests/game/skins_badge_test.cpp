@@ -4,10 +4,10 @@
 
 #include "app/assembly/ball_assembly.h"
 #include "app/assembly/skins_assembly.h"
-#include "screens_fixture.h"
 #include "screens/skin_unlock_sys.h"
 #include "screens/wnd_main_menu.h"
 #include "screens/wnd_shop.h"
+#include "screens_fixture.h"
 
 namespace {
 

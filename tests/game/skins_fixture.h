@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/analytics_trace.h"
+#include "base/stats.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -21,8 +23,6 @@
 #include "fx/effect_host.h"
 #include "fx/effect_proc.h"
 #include "fx/engine_effect_host.h"
-#include "base/analytics_trace.h"
-#include "base/stats.h"
 #include "screens/skin_unlock_sys.h"
 
 namespace qptest {

@@ -26,12 +26,12 @@
 #include "fx/sounds_man.h"
 #include "fx/timer_call.h"
 #include "fx/vibro.h"
-#include "skins_fixture.h"
 #include "screens/shop_item.h"
 #include "screens/skin_icon.h"
 #include "screens/wnd_rate_us.h"
 #include "screens/wnd_shop.h"
 #include "screens/wnd_skin_offer.h"
+#include "skins_fixture.h"
 
 namespace qptest {
 
@@ -134,9 +134,7 @@ class SkinsRig : public SkinsWorld {
     Frames(3);
   }
   // A shown video plays to its end (the reward) or is closed early.
-  void WatchVideo(bool toTheEnd) {
-    ads->ApplyStates(toTheEnd ? "rewarded=ready" : "rewarded=early");
-  }
+  void WatchVideo(bool toTheEnd) { ads->ApplyStates(toTheEnd ? "rewarded=ready" : "rewarded=early"); }
 
   static constexpr int kSkinCount = 24;
   qp::BallSkinMan* skins = nullptr;

@@ -10,11 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_device.h"
@@ -75,7 +74,8 @@ class Sounds : public ::testing::Test {
     return out;
   }
   size_t SoundEvents() const {
-    return size_t(std::count_if(m_trace.begin(), m_trace.end(), [](const nlohmann::json& j) { return j["ev"] == "sound"; }));
+    return size_t(
+        std::count_if(m_trace.begin(), m_trace.end(), [](const nlohmann::json& j) { return j["ev"] == "sound"; }));
   }
 
   std::unique_ptr<eng::AudioDevice> m_device = eng::AudioDevice::OpenNull(16);
@@ -363,9 +363,10 @@ TEST_F(SoundBank, EveryIdTheGamePlaysHasAShortCleanClip) {
   EXPECT_EQ(SoundsMan::Instance(), root->GetComponent<SoundsMan>());
 
   const std::vector<std::string> played = {
-      "jump", "brick", "ball_brick", "broke_glass", "broke_glass_2", "game_over", "game_compl",
-      "fire_start", "fire_loop", "mult_balls", "cup_in_ball", "cup_out_ball", "cup_full", "touch_brick",
-      "kill_brick", "broke_stack_digg", "broke_stack_digg2", "gift_open", "random", "click", "coin"};
+      "jump",       "brick",       "ball_brick", "broke_glass",      "broke_glass_2",     "game_over",
+      "game_compl", "fire_start",  "fire_loop",  "mult_balls",       "cup_in_ball",       "cup_out_ball",
+      "cup_full",   "touch_brick", "kill_brick", "broke_stack_digg", "broke_stack_digg2", "gift_open",
+      "random",     "click",       "coin"};
   const std::vector<std::string> jingles = {"game_over", "game_compl"};
   for (const std::string& id : played) {
     SCOPED_TRACE(id);

@@ -29,7 +29,9 @@ class StackTest : public BonusRig {
       if (auto* r = c->GetComponent<DiggRing>()) out.push_back(r);
     return out;
   }
-  DiggBrick* Brick(DiggRing* ring, int k) const { return ring->GetObject()->Children()[size_t(k)]->GetComponent<DiggBrick>(); }
+  DiggBrick* Brick(DiggRing* ring, int k) const {
+    return ring->GetObject()->Children()[size_t(k)]->GetComponent<DiggBrick>();
+  }
   void Touch(DiggBrick* brick, Object* by) {
     eng::Contact c;
     c.other = by;

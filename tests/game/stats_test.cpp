@@ -1,5 +1,7 @@
 // Progress store on a real SQLite store in a scratch folder, with a clock stepped by hand.
 // A "relaunch" ends the Stats instance and starts a new one on the same file, as a new process.
+#include "base/stats.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "base/analytics_trace.h"
 #include "engine/core/log.h"
 #include "engine/services/clock.h"
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
-#include "base/analytics_trace.h"
-#include "base/stats.h"
 #include "services/local_zone.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // Delayed calls in real time over a real main loop: never inside RunLater, on the first frame
 // at or after the wait even while the game clock stands still, once, and lost with the
 // TimerCall object.
+#include "fx/timer_call.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,6 @@
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
-#include "fx/timer_call.h"
 
 namespace {
 

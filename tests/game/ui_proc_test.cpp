@@ -7,13 +7,13 @@
 #include "ads/ads_applovin.h"
 #include "app/assembly/skins_assembly.h"
 #include "engine/ui/ui_text.h"
-#include "screens_fixture.h"
 #include "screens/game_ui.h"
 #include "screens/wnd_game_over.h"
 #include "screens/wnd_game_win.h"
 #include "screens/wnd_loading.h"
 #include "screens/wnd_main_menu.h"
 #include "screens/wnd_shop.h"
+#include "screens_fixture.h"
 
 namespace {
 
@@ -157,15 +157,16 @@ TEST_F(UIProcTest, X2AdvancesTheLevelTwoSecondsAfterTheRewardWithoutAnInterstiti
   EXPECT_EQ(Count("SkinOffer.CheckShow"), 0);
   EXPECT_TRUE(s.mainMenu->IsVisible());
   ASSERT_NE(FindEvent("Analytics", "REWARDED_OK"), nullptr);
-  EXPECT_EQ(FindEvent("Analytics", "REWARDED_OK")->params, qp::Params({{"day", 0}, {"placement", std::string("x2_coins")}}));
+  EXPECT_EQ(FindEvent("Analytics", "REWARDED_OK")->params,
+            qp::Params({{"day", 0}, {"placement", std::string("x2_coins")}}));
 }
 
 // A double tap reaches the handlers twice in one frame, before the interstitial the first tap
 // asked for is on screen; each way off a result screen runs its continuation once.
 struct DoubleTapCase {
   const char* name;
-  bool win;          // the win screen (next) or the game-over screen (restart)
-  bool x2First;      // the doubled score was paid before "next"
+  bool win;      // the win screen (next) or the game-over screen (restart)
+  bool x2First;  // the doubled score was paid before "next"
   int levelAfter, starts;
 };
 class UIProcDoubleTap : public UIProcTest, public testing::WithParamInterface<DoubleTapCase> {};

@@ -1,17 +1,17 @@
 // Haptic taps through a recording service: each kind limited to one tap per 0.05 s of game
 // time, kinds independent, refused taps dropped, nothing while vibration is off, and the
 // "haptic" trace for every tap that got through.
+#include "fx/vibro.h"
+
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/platform/haptics.h"
-#include "fx/vibro.h"
 
 namespace {
 
@@ -65,9 +65,12 @@ TEST_F(VibroTest, EachKindTapsAtMostOncePerInterval) {
       {"two light taps 0.04 s apart", {{0, 0}, {0.04, 0}}, {HapticKind::Light}},
       {"two light taps 0.05 s apart", {{0, 0}, {0.05, 0}}, {HapticKind::Light, HapticKind::Light}},
       {"light and heavy at once", {{0, 0}, {0, 2}}, {HapticKind::Light, HapticKind::Heavy}},
-      {"every kind at once, twice", {{0, 0}, {0, 1}, {0, 2}, {0, 0}, {0, 1}, {0, 2}},
+      {"every kind at once, twice",
+       {{0, 0}, {0, 1}, {0, 2}, {0, 0}, {0, 1}, {0, 2}},
        {HapticKind::Light, HapticKind::Medium, HapticKind::Heavy}},
-      {"a refused tap is dropped, not moved on", {{0, 1}, {0.03, 1}, {0.03, 1}}, {HapticKind::Medium, HapticKind::Medium}},
+      {"a refused tap is dropped, not moved on",
+       {{0, 1}, {0.03, 1}, {0.03, 1}},
+       {HapticKind::Medium, HapticKind::Medium}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -66,7 +66,9 @@ class Recorder : public eng::Component {
   std::vector<eng::Contact> enters;
   std::function<void(const eng::Contact&)> onEnter;
 
-  int Total() const { return triggerEnter + triggerStay + triggerExit + collisionEnter + collisionStay + collisionExit; }
+  int Total() const {
+    return triggerEnter + triggerStay + triggerExit + collisionEnter + collisionStay + collisionExit;
+  }
 
   void OnTriggerEnter(const eng::Contact& c) override {
     ++triggerEnter;
@@ -89,7 +91,8 @@ inline std::shared_ptr<eng::MeshData> BoxMesh(eng::Vec3 size) {
   auto m = std::make_shared<eng::MeshData>();
   const eng::Vec3 h = size * 0.5f;
   for (int i = 0; i < 8; ++i) m->positions.push_back({i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z});
-  m->indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+  m->indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
   return m;
 }
 

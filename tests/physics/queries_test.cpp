@@ -110,7 +110,8 @@ TEST(Queries, SphereCastAndOverlapFindBodiesAndChildren) {
   EXPECT_EQ(hit.body, ball->GetComponent<eng::RigidBody>());
   EXPECT_NEAR(hit.distance, 4.25f, 0.02f);
 
-  EXPECT_EQ(Physics::OverlapSphere({0, -3, 0}, 0.1f), std::vector<eng::Collider*>{zone->GetComponent<eng::BoxCollider>()});
+  EXPECT_EQ(Physics::OverlapSphere({0, -3, 0}, 0.1f),
+            std::vector<eng::Collider*>{zone->GetComponent<eng::BoxCollider>()});
   const auto both = Physics::OverlapSphere({1, 5, 0}, 0.6f);
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[0]->GetObject(), ball);

@@ -1,10 +1,10 @@
 // The browser's events as Input sees them: CSS pixels scaled to drawable pixels, the first
 // finger only, cancelled touches ending the press, the primary mouse button, and our keys.
+#include "engine/platform/browser_input.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "engine/platform/browser_input.h"
 
 namespace {
 
@@ -22,7 +22,9 @@ class BrowserInputTest : public ::testing::Test {
  protected:
   BrowserInputTest() {
     m_translator.SetScale(2.5f, 2.5f);
-    m_input.AddListener([this](const PressEvent& e) { m_seen.push_back({e.type, e.source, e.position.x, e.position.y}); });
+    m_input.AddListener([this](const PressEvent& e) {
+      m_seen.push_back({e.type, e.source, e.position.x, e.position.y});
+    });
   }
   // Events fed between frames count in the next one.
   void Frame() {

@@ -1,11 +1,12 @@
 // The device language from locales and the environment, the language name table, and the
 // screen options of the command line.
+#include "engine/platform/device_info.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-#include "engine/platform/device_info.h"
 #include "engine/platform/system_language.h"
 
 namespace {
@@ -49,30 +50,67 @@ TEST(Locale, ParsesPosixAndBcp47Forms) {
 
 TEST(Locale, MapsToTheGameLanguages) {
   const std::map<std::string, SystemLanguage> cases = {
-      {"ru_RU.UTF-8", L::Russian},      {"en_US.UTF-8", L::English},       {"af_ZA", L::Afrikaans},
-      {"ar_EG", L::Arabic},             {"eu_ES", L::Basque},              {"be_BY", L::Belarusian},
-      {"bg_BG", L::Bulgarian},          {"ca_ES", L::Catalan},             {"cs_CZ", L::Czech},
-      {"da_DK", L::Danish},             {"nl_NL", L::Dutch},               {"et_EE", L::Estonian},
-      {"fo_FO", L::Faroese},            {"fi_FI", L::Finnish},             {"fr_CA", L::French},
-      {"de_AT", L::German},             {"el_GR", L::Greek},               {"he_IL", L::Hebrew},
-      {"iw_IL", L::Hebrew},             {"hu_HU", L::Hungarian},           {"is_IS", L::Icelandic},
-      {"id_ID", L::Indonesian},         {"in_ID", L::Indonesian},          {"it_IT", L::Italian},
-      {"ja_JP", L::Japanese},           {"ko_KR", L::Korean},              {"lv_LV", L::Latvian},
-      {"lt_LT", L::Lithuanian},         {"nb_NO", L::Norwegian},           {"nn_NO", L::Norwegian},
-      {"pl_PL", L::Polish},             {"pt_PT", L::Portuguese},          {"pt-BR", L::Portuguese},
-      {"ro_RO", L::Romanian},           {"sr_RS", L::SerboCroatian},       {"hr_HR", L::SerboCroatian},
-      {"bs_BA", L::SerboCroatian},      {"sk_SK", L::Slovak},              {"sl_SI", L::Slovenian},
-      {"es_MX", L::Spanish},            {"sv_SE", L::Swedish},             {"th_TH", L::Thai},
-      {"tr_TR", L::Turkish},            {"uk_UA", L::Ukrainian},           {"vi_VN", L::Vietnamese},
-      {"zh_CN", L::ChineseSimplified},  {"zh_SG", L::ChineseSimplified},   {"zh-Hans", L::ChineseSimplified},
-      {"zh-Hans-HK", L::ChineseSimplified}, {"zh_TW", L::ChineseTraditional}, {"zh_HK", L::ChineseTraditional},
-      {"zh-Hant", L::ChineseTraditional}, {"zh", L::Chinese},           {"C", L::English},
-      {"POSIX", L::English},            {"", L::Unknown},                  {"xx_XX", L::Unknown},
+      {"ru_RU.UTF-8", L::Russian},
+      {"en_US.UTF-8", L::English},
+      {"af_ZA", L::Afrikaans},
+      {"ar_EG", L::Arabic},
+      {"eu_ES", L::Basque},
+      {"be_BY", L::Belarusian},
+      {"bg_BG", L::Bulgarian},
+      {"ca_ES", L::Catalan},
+      {"cs_CZ", L::Czech},
+      {"da_DK", L::Danish},
+      {"nl_NL", L::Dutch},
+      {"et_EE", L::Estonian},
+      {"fo_FO", L::Faroese},
+      {"fi_FI", L::Finnish},
+      {"fr_CA", L::French},
+      {"de_AT", L::German},
+      {"el_GR", L::Greek},
+      {"he_IL", L::Hebrew},
+      {"iw_IL", L::Hebrew},
+      {"hu_HU", L::Hungarian},
+      {"is_IS", L::Icelandic},
+      {"id_ID", L::Indonesian},
+      {"in_ID", L::Indonesian},
+      {"it_IT", L::Italian},
+      {"ja_JP", L::Japanese},
+      {"ko_KR", L::Korean},
+      {"lv_LV", L::Latvian},
+      {"lt_LT", L::Lithuanian},
+      {"nb_NO", L::Norwegian},
+      {"nn_NO", L::Norwegian},
+      {"pl_PL", L::Polish},
+      {"pt_PT", L::Portuguese},
+      {"pt-BR", L::Portuguese},
+      {"ro_RO", L::Romanian},
+      {"sr_RS", L::SerboCroatian},
+      {"hr_HR", L::SerboCroatian},
+      {"bs_BA", L::SerboCroatian},
+      {"sk_SK", L::Slovak},
+      {"sl_SI", L::Slovenian},
+      {"es_MX", L::Spanish},
+      {"sv_SE", L::Swedish},
+      {"th_TH", L::Thai},
+      {"tr_TR", L::Turkish},
+      {"uk_UA", L::Ukrainian},
+      {"vi_VN", L::Vietnamese},
+      {"zh_CN", L::ChineseSimplified},
+      {"zh_SG", L::ChineseSimplified},
+      {"zh-Hans", L::ChineseSimplified},
+      {"zh-Hans-HK", L::ChineseSimplified},
+      {"zh_TW", L::ChineseTraditional},
+      {"zh_HK", L::ChineseTraditional},
+      {"zh-Hant", L::ChineseTraditional},
+      {"zh", L::Chinese},
+      {"C", L::English},
+      {"POSIX", L::English},
+      {"", L::Unknown},
+      {"xx_XX", L::Unknown},
       {"ga_IE", L::Unknown},
   };
   for (const auto& [text, language] : cases)
-    EXPECT_EQ(eng::LanguageName(eng::LanguageFromLocale(eng::ParseLocale(text))), eng::LanguageName(language))
-        << text;
+    EXPECT_EQ(eng::LanguageName(eng::LanguageFromLocale(eng::ParseLocale(text))), eng::LanguageName(language)) << text;
 }
 
 TEST(Locale, NamesFollowTheTranslationTableOrder) {
@@ -139,11 +177,13 @@ TEST(DeviceInfo, CommandLineOverridesTheScreenAndTheWindowDoesNot) {
     R result;
   };
   const Case cases[] = {
-      {"--screen", "1125x2436", R::Applied}, {"--screen", "2340X1080", R::Applied}, {"--screen", "1080", R::Invalid},
-      {"--screen", "0x100", R::Invalid},     {"--screen", "12x-5", R::Invalid},     {"--screen", "10x10px", R::Invalid},
-      {"--dpi", "460", R::Applied},          {"--dpi", "4.5", R::Invalid},          {"--dpi", "-1", R::Invalid},
-      {"--device-model", "iPhone12,1", R::Applied}, {"--device-model", "", R::Invalid},
-      {"--lang", "Russian", R::Applied},     {"--lang", "Elvish", R::Invalid},      {"--seed", "5", R::NotMine},
+      {"--screen", "1125x2436", R::Applied}, {"--screen", "2340X1080", R::Applied},
+      {"--screen", "1080", R::Invalid},      {"--screen", "0x100", R::Invalid},
+      {"--screen", "12x-5", R::Invalid},     {"--screen", "10x10px", R::Invalid},
+      {"--dpi", "460", R::Applied},          {"--dpi", "4.5", R::Invalid},
+      {"--dpi", "-1", R::Invalid},           {"--device-model", "iPhone12,1", R::Applied},
+      {"--device-model", "", R::Invalid},    {"--lang", "Russian", R::Applied},
+      {"--lang", "Elvish", R::Invalid},      {"--seed", "5", R::NotMine},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -1,13 +1,13 @@
 // Presses and releases in frame order from every source: injected by the harness, or SDL's
 // mouse, touch and keyboard events turned into drawable pixels.
-#include <gtest/gtest.h>
+#include "engine/platform/input.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/platform/input.h"
 #include "engine/platform/platform_window.h"
 #include "engine/platform/sdl_input.h"
 
@@ -65,7 +65,7 @@ TEST(Input, TheCombinedPressFollowsEverySource) {
   input.EndFrame();
 
   input.BeginFrame();
-  input.FeedPress(PressSource::SpaceBar, true, false);  // a repeat while held: ignored
+  input.FeedPress(PressSource::SpaceBar, true, false);       // a repeat while held: ignored
   input.FeedPress(PressSource::Touch, false, true, {1, 1});  // an up never pressed: ignored
   EXPECT_TRUE(input.Events().empty());
   input.FeedPress(PressSource::SpaceBar, false, false);
@@ -146,7 +146,7 @@ TEST(SdlInput, MouseTouchAndSpaceBecomePressesInDrawablePixels) {
   t.SetSizes(540, 960, 1080, 1920);  // a high-DPI screen: two pixels per window unit
   input.BeginFrame();
   t.Translate(MouseButton(true, 100, 200), input);
-  t.Translate(MouseButton(false, 100, 200, SDL_BUTTON_RIGHT), input);  // other buttons: ignored
+  t.Translate(MouseButton(false, 100, 200, SDL_BUTTON_RIGHT), input);                 // other buttons: ignored
   t.Translate(MouseButton(true, 10, 10, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID), input);  // a touch's twin
   t.Translate(MouseButton(false, 101, 201), input);
   t.Translate(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f), input);
@@ -177,8 +177,8 @@ TEST(SdlInput, DebugKeysByPositionNotLetter) {
   eng::SdlInputTranslator t;
   input.BeginFrame();
   const std::pair<SDL_Scancode, eng::Key> keys[] = {
-      {SDL_SCANCODE_W, eng::Key::W}, {SDL_SCANCODE_A, eng::Key::A}, {SDL_SCANCODE_S, eng::Key::S},
-      {SDL_SCANCODE_D, eng::Key::D}, {SDL_SCANCODE_Q, eng::Key::Q}, {SDL_SCANCODE_E, eng::Key::E},
+      {SDL_SCANCODE_W, eng::Key::W}, {SDL_SCANCODE_A, eng::Key::A},          {SDL_SCANCODE_S, eng::Key::S},
+      {SDL_SCANCODE_D, eng::Key::D}, {SDL_SCANCODE_Q, eng::Key::Q},          {SDL_SCANCODE_E, eng::Key::E},
       {SDL_SCANCODE_R, eng::Key::R}, {SDL_SCANCODE_ESCAPE, eng::Key::Escape}};
   for (auto [code, key] : keys) {
     EXPECT_TRUE(t.Translate(KeyEvent(true, code), input));

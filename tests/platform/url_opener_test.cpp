@@ -1,7 +1,8 @@
 // The URL opener lets through only plain http(s) addresses and hands them to the opener
 // program as one untouched argument, with no shell in between.
-#include <gtest/gtest.h>
+#include "engine/platform/url_opener.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/platform/url_opener.h"
 
 namespace {
 
@@ -131,8 +131,8 @@ class UrlSpawn : public ::testing::Test {
 TEST_F(UrlSpawn, TheAddressArrivesAsOneUntouchedArgument) {
   // Every trick a shell would act on: command separators, substitutions, quotes, variables.
   std::string marker = (m_dir / "pwned").string();
-  std::string address = "https://example.com/a;touch$IFS" + marker + ";b=$(touch$IFS" + marker +
-                        ")&c='q'&d=%22x%22&e=%20$HOME";
+  std::string address =
+      "https://example.com/a;touch$IFS" + marker + ";b=$(touch$IFS" + marker + ")&c='q'&d=%22x%22&e=%20$HOME";
   ASSERT_TRUE(eng::UrlOpener::IsAllowed(address)) << "fixture: the address must pass validation";
   eng::UrlOpener opener;
   opener.SetProgram(m_script.string());

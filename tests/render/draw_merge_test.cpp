@@ -150,10 +150,10 @@ TEST_F(DrawMergeTest, TransparentMergesKeepBackToFrontOrder) {
   std::vector<std::pair<eng::BlendMode, size_t>> calls;
   for (const auto& r : device.Records()) calls.emplace_back(r.blend, r.mesh->Data().positions.size());
   const std::vector<std::pair<eng::BlendMode, size_t>> want = {
-      {eng::BlendMode::Opaque, 8},        // both opaque quads, order inside does not matter
-      {eng::BlendMode::Alpha, 4},         // the far quad alone: the sphere comes next
-      {eng::BlendMode::Alpha, 1225},      // the sphere, instanced
-      {eng::BlendMode::Alpha, 8}};        // the two near quads merged, near2 last
+      {eng::BlendMode::Opaque, 8},    // both opaque quads, order inside does not matter
+      {eng::BlendMode::Alpha, 4},     // the far quad alone: the sphere comes next
+      {eng::BlendMode::Alpha, 1225},  // the sphere, instanced
+      {eng::BlendMode::Alpha, 8}};    // the two near quads merged, near2 last
   EXPECT_EQ(calls, want);
   const auto& nearest = device.Records().back().mesh->Data().positions;
   float z = 0;

@@ -2,9 +2,10 @@
 // pixels; a newer pass for a texture replaces the queued one; a device that cannot draw into
 // textures (a lost context) draws nothing and empties the queue; premultiplied pictures on the
 // overlay blend as such.
+#include "engine/render/texture_pass.h"
+
 #include "engine/render/mesh_shapes.h"
 #include "engine/render/overlay.h"
-#include "engine/render/texture_pass.h"
 #include "render_fixture.h"
 
 namespace rt {
@@ -107,7 +108,8 @@ TEST(TexturePassDevice, ADeviceThatCannotDrawIntoTexturesDrawsNothingAndEmptiesT
   auto a = eng::Texture::CreateTarget(16, 16);
   eng::TexturePass pass;
   pass.target = a;
-  pass.items.push_back({eng::Mesh::Create(eng::MakeSphere(0.5f, 8, 12)), eng::Material::Create(), eng::Mat4(1), Color::White()});
+  pass.items.push_back(
+      {eng::Mesh::Create(eng::MakeSphere(0.5f, 8, 12)), eng::Material::Create(), eng::Mat4(1), Color::White()});
   eng::TexturePasses::Queue(std::move(pass));
   system.Render();
   EXPECT_TRUE(device.Records().empty());

@@ -90,8 +90,8 @@ TEST_F(UiCanvas, AnchorsGiveTheSameLayoutOnEveryPhoneShape) {
     ExpectRect(top->ScreenRect(), {0, 0}, {c.screen.x, 200 * c.scale}, "top on screen " + at);
     ExpectRect(centre->CanvasRect(), {W.x / 2 - 200, W.y / 2 - 375}, {W.x / 2 + 200, W.y / 2 - 225}, "centre " + at);
     ExpectRect(corner->CanvasRect(), {40, 40}, {140, 140}, "corner " + at);
-    ExpectRect(corner->ScreenRect(), {40 * c.scale, c.screen.y - 140 * c.scale}, {140 * c.scale, c.screen.y - 40 * c.scale},
-               "corner on screen " + at);
+    ExpectRect(corner->ScreenRect(), {40 * c.scale, c.screen.y - 140 * c.scale},
+               {140 * c.scale, c.screen.y - 40 * c.scale}, "corner on screen " + at);
     ExpectRect(inner->CanvasRect(), {20, W.y - 190}, {W.x - 20, W.y - 10}, "inner " + at);
   }
 }
@@ -101,7 +101,8 @@ TEST_F(UiCanvas, ScaleModesAndLocalScaleAboutThePivot) {
   EXPECT_FLOAT_EQ(Canvas::ScaleFor({2160, 1920}, {1080, 1920}, CanvasScaleMode::Expand, 0), 2);
   EXPECT_FLOAT_EQ(Canvas::ScaleFor({2160, 1920}, {1080, 1920}, CanvasScaleMode::MatchWidthOrHeight, 0), 2);
   EXPECT_FLOAT_EQ(Canvas::ScaleFor({2160, 1920}, {1080, 1920}, CanvasScaleMode::MatchWidthOrHeight, 1), 1);
-  EXPECT_NEAR(Canvas::ScaleFor({2160, 1920}, {1080, 1920}, CanvasScaleMode::MatchWidthOrHeight, 0.5f), std::sqrt(2.0f), 1e-5f);
+  EXPECT_NEAR(Canvas::ScaleFor({2160, 1920}, {1080, 1920}, CanvasScaleMode::MatchWidthOrHeight, 0.5f), std::sqrt(2.0f),
+              1e-5f);
 
   // Scaling a bottom-left pivoted element keeps its bottom-left corner.
   RectTransform* r = Rect("r", nullptr, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 100});
@@ -167,12 +168,18 @@ TEST_F(UiCanvas, WhatBlocksAndWhatActsUnderGroupsAndFlags) {
   const Case cases[] = {
       {"plain", [](Object*, UIButton*) {}, true, false, true},
       {"not interactable", [](Object*, UIButton* b) { b->SetInteractable(false); }, false, false, false},
-      {"group not interactable", [](Object* g, UIButton*) { g->GetComponent<CanvasGroup>()->SetInteractable(false); }, false, false, false},
-      {"group lets presses through", [](Object* g, UIButton*) { g->GetComponent<CanvasGroup>()->SetBlocksRaycasts(false); }, false, true, false},
-      {"group transparent", [](Object* g, UIButton*) { g->GetComponent<CanvasGroup>()->SetAlpha(0); }, false, true, false},
-      {"group half transparent", [](Object* g, UIButton*) { g->GetComponent<CanvasGroup>()->SetAlpha(0.5f); }, true, false, true},
+      {"group not interactable", [](Object* g, UIButton*) { g->GetComponent<CanvasGroup>()->SetInteractable(false); },
+       false, false, false},
+      {"group lets presses through",
+       [](Object* g, UIButton*) { g->GetComponent<CanvasGroup>()->SetBlocksRaycasts(false); }, false, true, false},
+      {"group transparent", [](Object* g, UIButton*) { g->GetComponent<CanvasGroup>()->SetAlpha(0); }, false, true,
+       false},
+      {"group half transparent", [](Object* g, UIButton*) { g->GetComponent<CanvasGroup>()->SetAlpha(0.5f); }, true,
+       false, true},
       {"group hidden", [](Object* g, UIButton*) { g->SetActive(false); }, false, true, false},
-      {"image not a target", [](Object*, UIButton* b) { b->GetObject()->GetComponent<UIImage>()->SetRaycastTarget(false); }, false, true, true},
+      {"image not a target",
+       [](Object*, UIButton* b) { b->GetObject()->GetComponent<UIImage>()->SetRaycastTarget(false); }, false, true,
+       true},
       {"button disabled", [](Object*, UIButton* b) { b->SetEnabled(false); }, false, false, false},
   };
   for (const Case& c : cases) {
@@ -263,10 +270,10 @@ TEST_F(UiCanvas, FillAmountsCoverTheirShareOfTheImage) {
     float share;
   };
   const Case cases[] = {
-      {UIFillMethod::Radial360, 0.25f, 0.25f}, {UIFillMethod::Radial360, 0.125f, 0.125f},
+      {UIFillMethod::Radial360, 0.25f, 0.25f},   {UIFillMethod::Radial360, 0.125f, 0.125f},
       {UIFillMethod::Radial360, 0.625f, 0.625f}, {UIFillMethod::Radial360, 0.0f, 0.0f},
-      {UIFillMethod::Radial360, 1.3f, 1.0f},   {UIFillMethod::Horizontal, 0.3f, 0.3f},
-      {UIFillMethod::Vertical, 0.75f, 0.75f},  {UIFillMethod::None, 0.2f, 1.0f},
+      {UIFillMethod::Radial360, 1.3f, 1.0f},     {UIFillMethod::Horizontal, 0.3f, 0.3f},
+      {UIFillMethod::Vertical, 0.75f, 0.75f},    {UIFillMethod::None, 0.2f, 1.0f},
   };
   for (const Case& c : cases) {
     img->SetFillMethod(c.method);
@@ -344,7 +351,7 @@ TEST_F(UiCanvas, TextDrawsSharpGlyphsInsideItsRectangle) {
       ++quads;
     }
   }
-  EXPECT_EQ(quads, 9u);  // every letter but the space
+  EXPECT_EQ(quads, 9u);                                     // every letter but the space
   EXPECT_NEAR(text->LastLayout().size, 60 * 1.15f, 1e-3f);  // rasterised at screen pixels
 
   // Auto-size shrinks a long text into the same box.

@@ -4,9 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/ui/font_library.h"
 #include "engine/ui/glyph_atlas.h"
@@ -113,10 +112,9 @@ TEST_F(UiText, EveryScriptOfTheGameHasGlyphs) {
     const char* entry;
   };
   const Case cases[] = {
-      {"Play again", "Latin"},       {"Играть снова", "Latin"},    {"Παίξε ξανά", "Latin"},
-      {"العب مرة أخرى", "Arabic"},  {"שחק שוב", "Hebrew"},       {"फिर से खेलें", "Devanagari"},
-      {"เล่นอีกครั้ง", "Thai"},      {"再玩一次", "CJK"},          {"もう一度プレイ", "CJK"},
-      {"다시 플레이", "Korean"},        {"再玩一次 OK", "CJK"},
+      {"Play again", "Latin"},   {"Играть снова", "Latin"},  {"Παίξε ξανά", "Latin"}, {"العب مرة أخرى", "Arabic"},
+      {"שחק שוב", "Hebrew"},     {"फिर से खेलें", "Devanagari"}, {"เล่นอีกครั้ง", "Thai"},    {"再玩一次", "CJK"},
+      {"もう一度プレイ", "CJK"}, {"다시 플레이", "Korean"},  {"再玩一次 OK", "CJK"},
   };
   for (const Case& c : cases) {
     const TextLayout l = Shape(c.text);
@@ -141,7 +139,8 @@ TEST_F(UiText, EveryShippedTextHasAGlyphForEachCharacter) {
   };
   const std::string content = QP_CONTENT_DIR;
   std::vector<std::string> files{content + "/consent/UserConsentLocalization.json"};
-  for (const auto& f : std::filesystem::directory_iterator(content + "/localization")) files.push_back(f.path().string());
+  for (const auto& f : std::filesystem::directory_iterator(content + "/localization"))
+    files.push_back(f.path().string());
   for (const std::string& file : files) {
     std::ifstream in(file);
     const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);

@@ -41,13 +41,20 @@ int main(int argc, char** argv) {
   double seconds = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
-    if (a == "--shot") shot = v;
-    else if (a == "--skin") skinIndex = std::atoi(v.c_str());
-    else if (a == "--level") level = std::atoi(v.c_str());
-    else if (a == "--seconds") seconds = std::atof(v.c_str());
-    else if (a == "--screenshot") screenshot = v;
+    if (a == "--shot")
+      shot = v;
+    else if (a == "--skin")
+      skinIndex = std::atoi(v.c_str());
+    else if (a == "--level")
+      level = std::atoi(v.c_str());
+    else if (a == "--seconds")
+      seconds = std::atof(v.c_str());
+    else if (a == "--screenshot")
+      screenshot = v;
     else {
-      std::fprintf(stderr, "usage: ball_view [--shot bounce|drop|fire|finish|glass] [--skin N] [--level N] [--seconds S] [--screenshot FILE]\n");
+      std::fprintf(stderr,
+                   "usage: ball_view [--shot bounce|drop|fire|finish|glass] [--skin N] [--level N] [--seconds S] "
+                   "[--screenshot FILE]\n");
       return 2;
     }
   }
@@ -119,7 +126,8 @@ int main(int argc, char** argv) {
                   r->GetMesh() ? r->GetMesh()->BoundsRadius() : 0.0f);
     }
     for (eng::ParticleSystem* ps : eng::RenderRegistry<eng::ParticleSystem>::All())
-      std::printf("particles %s alive %d n %zu\n", ps->GetObject()->Name().c_str(), ps->IsAlive(), ps->Particles().size());
+      std::printf("particles %s alive %d n %zu\n", ps->GetObject()->Name().c_str(), ps->IsAlive(),
+                  ps->Particles().size());
     for (eng::TrailRenderer* tr : eng::RenderRegistry<eng::TrailRenderer>::All())
       std::printf("trail %s points %zu\n", tr->GetObject()->Name().c_str(), tr->PointCount());
   }

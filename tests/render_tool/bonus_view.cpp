@@ -12,6 +12,7 @@
 #include "app/assembly/bonus_assembly.h"
 #include "ball/ball_skin.h"
 #include "ball/ball_skin_man.h"
+#include "base/stats.h"
 #include "bonus/cupp.h"
 #include "bonus/digg_finish.h"
 #include "bonus/stack_digg.h"
@@ -21,7 +22,6 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/mesh_shapes.h"
-#include "base/stats.h"
 #include "tower/skin_man.h"
 #include "view_rig.h"
 

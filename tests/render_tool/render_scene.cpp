@@ -68,8 +68,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
 
 // Ten parts of 36° with a 2° gap, the mesh shared by every part of every ring.
 void BuildTower(eng::Scene& scene, const eng::MeshPtr& part, const eng::MeshPtr& pole) {
-  const eng::Color kPlain[] = {{1.0f, 0.42f, 0.55f}, {1.0f, 0.6f, 0.35f}, {1.0f, 0.78f, 0.3f},
-                               {0.55f, 0.85f, 0.45f}, {0.35f, 0.75f, 0.95f}};
+  const eng::Color kPlain[] = {
+      {1.0f, 0.42f, 0.55f}, {1.0f, 0.6f, 0.35f}, {1.0f, 0.78f, 0.3f}, {0.55f, 0.85f, 0.45f}, {0.35f, 0.75f, 0.95f}};
   auto wall = eng::Material::Create(eng::ShaderKind::Lit, "wall");
   wall->SetColor(eng::Color(0.16f, 0.16f, 0.22f));
   auto poleMat = eng::Material::Create(eng::ShaderKind::Lit, "pole");
@@ -160,9 +160,9 @@ void AddTextSamples(eng::Scene& scene) {
   bg->SetColor(eng::Color(0.08f, 0.1f, 0.2f, 0.72f));
   bg->SetCornerRadius(48);
   const char* lines[] = {
-      "Latin: Play again — 123",  "Кириллица: Играть снова", "Ελληνικά: Παίξε ξανά", "العربية: العب مرة أخرى",
-      "עברית: שחק שוב",            "हिन्दी: फिर से खेलें",        "ไทย: เล่นอีกครั้ง",       "中文: 再玩一次",
-      "日本語: もう一度プレイ",    "한국어: 다시 플레이",
+      "Latin: Play again — 123", "Кириллица: Играть снова", "Ελληνικά: Παίξε ξανά", "العربية: العب مرة أخرى",
+      "עברית: שחק שוב",          "हिन्दी: फिर से खेलें",         "ไทย: เล่นอีกครั้ง",        "中文: 再玩一次",
+      "日本語: もう一度プレイ",  "한국어: 다시 플레이",
   };
   for (int i = 0; i < 10; ++i) {
     auto* rt = UiRect(scene, panel, "line", {0, 1}, {1, 1}, {0, -70.0f - 104.0f * i}, {-60, 100});
@@ -199,7 +199,8 @@ void AddTextSamples(eng::Scene& scene) {
 int main(int argc, char** argv) {
   Options opt;
   if (!ParseOptions(argc, argv, opt)) {
-    std::fprintf(stderr, "usage: render_scene [--screenshot FILE.png] [--frames N] [--size WxH] [--quality low|medium|high]\n");
+    std::fprintf(stderr,
+                 "usage: render_scene [--screenshot FILE.png] [--frames N] [--size WxH] [--quality low|medium|high]\n");
     return 2;
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {

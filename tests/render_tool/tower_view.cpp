@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   qp::TowerScene tower = qp::AssembleTower(scene, QP_CONTENT_DIR);
   const qp::Skin& skin = tower.skins->SkinForLevel(level);
   const int rings = tower.builder->Build(level, skin, tower.shapes->GetShape(level));
-  std::printf("level %d: %d rings, shape %s, theme %s\n", level, rings, tower.shapes->GetShapeParams(level).name.c_str(),
-              skin.name.c_str());
+  std::printf("level %d: %d rings, shape %s, theme %s\n", level, rings,
+              tower.shapes->GetShapeParams(level).name.c_str(), skin.name.c_str());
   rig.Stage({0, 3.2f, 5.2f}, {0, -1.6f, -1.05f}, skin);
 
   eng::Object* ball = scene.CreateObject("ball");

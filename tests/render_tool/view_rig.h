@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/engine_runtime.h"
+#include "base/stats.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
 #include "engine/render/background.h"
@@ -17,7 +18,6 @@
 #include "engine/services/remote_config.h"
 #include "engine/services/store.h"
 #include "fx/effect_proc.h"
-#include "base/stats.h"
 #include "tower/skin.h"
 
 namespace viewtool {
@@ -25,7 +25,8 @@ namespace viewtool {
 class ViewRig {
  public:
   // The store lives in the temporary folder "qp-" + tool until the rig goes.
-  explicit ViewRig(const std::string& tool) : m_tool(tool), m_dir(std::filesystem::temp_directory_path() / ("qp-" + tool)) {
+  explicit ViewRig(const std::string& tool)
+      : m_tool(tool), m_dir(std::filesystem::temp_directory_path() / ("qp-" + tool)) {
     std::filesystem::remove_all(m_dir);
     std::filesystem::create_directories(m_dir);
     if (!m_store.Open(m_dir + "/store.db")) return;

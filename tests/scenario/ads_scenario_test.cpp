@@ -174,9 +174,9 @@ TEST(AdsScenario, AGrantedRewardPostponesTheNextInterstitialByAFullInterval) {
     if (watch) lines.push_back(At(1.0, R"("click":"wndShop.onClickRandom")"));
     lines = Attempts(lines, {3.5, 8.5});  // (the program orders a script by time)
     const std::string remote = h.WriteFile("remote.json", R"({"ad_interstitial_interval_day_x":10})");
-    auto r = h.Run(Answered(h, {"--seconds", "14", "--seed", "3", "--remote", remote, "--script",
-                                h.WriteFile("s.jsonl", Script(lines))},
-                            R"("ad_counter":5)"));
+    auto r = h.Run(Answered(
+        h, {"--seconds", "14", "--seed", "3", "--remote", remote, "--script", h.WriteFile("s.jsonl", Script(lines))},
+        R"("ad_counter":5)"));
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     return r;
   };
@@ -207,8 +207,9 @@ TEST(AdsScenario, TheIntervalIsTheRemoteValueOfThePlayersDay) {
   const std::string remote = h.WriteFile(
       "remote.json",
       R"({"ad_interstitial_interval_day0":100,"ad_interstitial_interval_day2":5,"ad_interstitial_interval_day_x":100})");
-  auto r = h.Run(Answered(h, {"--seconds", "15", "--seed", "3", "--now", "2026-05-04T10:00:00", "--remote", remote,
-                              "--script", h.WriteFile("s.jsonl", Script(lines))},
+  auto r = h.Run(Answered(h,
+                          {"--seconds", "15", "--seed", "3", "--now", "2026-05-04T10:00:00", "--remote", remote,
+                           "--script", h.WriteFile("s.jsonl", Script(lines))},
                           R"("ad_counter":1)"));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto at = Opportunities(r);
@@ -268,9 +269,14 @@ TEST(AdsScenario, AForcedInterstitialThatFindsNothingMovesTheStartOneOpportunity
   auto run = [](bool missing) {
     HarnessRun h;
     std::vector<std::string> lines = Attempts({}, {0.5, 5.5, 10.5});
-    std::vector<std::string> args = {"--seconds", "16", "--seed", "3", "--remote",
-                                     h.WriteFile("remote.json", R"({"ad_interstitial_show_at_level":3,)"
-                                                                R"("ad_interstitial_start_at":4,"ad_interstitial_interval_day_x":0})")};
+    std::vector<std::string> args = {
+        "--seconds",
+        "16",
+        "--seed",
+        "3",
+        "--remote",
+        h.WriteFile("remote.json", R"({"ad_interstitial_show_at_level":3,)"
+                                   R"("ad_interstitial_start_at":4,"ad_interstitial_interval_day_x":0})")};
     if (missing) {
       lines.push_back(At(4.5, R"("ads":"interstitial=ready")"));
       args.insert(args.end(), {"--ads", "interstitial=none"});
@@ -304,8 +310,9 @@ TEST(AdsScenario, AnInterstitialThatFailsToDisplayLetsTheRestartGoOn) {
   HarnessRun h;
   std::vector<std::string> lines = Attempt(0.5);
   lines.push_back(At(5.0, R"("click":"UIProc.onClickSmartRestart")"));
-  auto r = h.Run(Answered(h, {"--seconds", "6", "--seed", "3", "--ads", "interstitial=nodisplay", "--script",
-                              h.WriteFile("s.jsonl", Script(lines))},
+  auto r = h.Run(Answered(h,
+                          {"--seconds", "6", "--seed", "3", "--ads", "interstitial=nodisplay", "--script",
+                           h.WriteFile("s.jsonl", Script(lines))},
                           R"("ad_counter":1)"));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto at = Opportunities(r);

@@ -1,8 +1,9 @@
 // The built-in player on a small tower: it never dies on a wall, stops above a wall it cannot
 // pass on a still tower, and reaches the finish of a turning one.
+#include "app/autoplay.h"
+
 #include <gtest/gtest.h>
 
-#include "app/autoplay.h"
 #include "engine/physics/box_collider.h"
 #include "tests/game/ball_rig.h"
 #include "tower/finish_line.h"

@@ -52,11 +52,14 @@ std::optional<double> FirstCrashAfter(const RunResult& r, double from) {
 
 RunResult RunSeeded(const HarnessRun& h, double seconds, const std::string& script,
                     std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"--seed", kSeed, "--seconds", std::to_string(seconds), "--now", "2025-03-01T10:00:00",
-                                   "--script", h.WriteFile("script.jsonl", script)};
+  std::vector<std::string> args = {"--seed",    kSeed,
+                                   "--seconds", std::to_string(seconds),
+                                   "--now",     "2025-03-01T10:00:00",
+                                   "--script",  h.WriteFile("script.jsonl", script)};
   args.insert(args.end(), extra.begin(), extra.end());
   // The player has answered the terms popup: until then no press reaches the game.
-  if (std::find(args.begin(), args.end(), "--preset") == args.end()) args.insert(args.end(), {"--preset", h.TermsAnswered()});
+  if (std::find(args.begin(), args.end(), "--preset") == args.end())
+    args.insert(args.end(), {"--preset", h.TermsAnswered()});
   return h.Run(args);
 }
 
@@ -64,7 +67,7 @@ RunResult RunSeeded(const HarnessRun& h, double seconds, const std::string& scri
 // after the grace time the held ball dies.
 struct HeldRun {
   RunResult r;
-  double crash = 0;     // the death
+  double crash = 0;  // the death
   double lastSmash = 0;
 };
 
@@ -238,7 +241,8 @@ TEST(BallScenario, WithGlassTheFinishOpensTheBonusStageAndTouchesNoLongerDriveTh
   ASSERT_EQ(first.size(), 1u);
   EXPECT_TRUE(GameCalls(r, "onCrash").empty());
   // The ball falls freely into the bonus stage: no more bounces and no win from the landing.
-  for (const auto& e : r.Events("sound", "id", "jump")) EXPECT_LT(T(e), T(first[0])) << "a bounce after the glass broke";
+  for (const auto& e : r.Events("sound", "id", "jump"))
+    EXPECT_LT(T(e), T(first[0])) << "a bounce after the glass broke";
   for (const auto& e : GameCalls(r, "onFinish")) EXPECT_GT(T(e), T(first[0]) + 0.5);
 }
 

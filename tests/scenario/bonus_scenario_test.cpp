@@ -90,7 +90,8 @@ double FirstGameCall(const qptest::RunResult& r, const std::string& call) {
 qptest::RunResult RunBonus(const qptest::HarnessRun& h, int held, int seed, int seconds) {
   const std::string preset =
       h.WriteFile("preset.json", "{\"cons\": 1, \"curr_level\": 2, \"cupp_balls\": " + std::to_string(held) + "}");
-  return h.Run({"--preset", preset, "--autoplay", "--seed", std::to_string(seed), "--seconds", std::to_string(seconds)});
+  return h.Run(
+      {"--preset", preset, "--autoplay", "--seed", std::to_string(seed), "--seconds", std::to_string(seconds)});
 }
 
 TEST(BonusScenario, MultiplierThreeOnEightHeldFillsTheCupAndPoursThreeThreeThreeTwo) {
@@ -137,7 +138,8 @@ TEST(BonusScenario, DiggingThroughRaisesTheDiggingLevelOnceAndTheGiftSelectsASki
   ASSERT_EQ(unlocked.size(), 1u);
   EXPECT_EQ(unlocked[0].value, 1);
   bool finishedThen = false;
-  for (const auto& e : r.Events("game", "call", "onFinish")) finishedThen |= std::abs(e["t"].get<double>() - (broke + 3.0)) < 0.02;
+  for (const auto& e : r.Events("game", "call", "onFinish"))
+    finishedThen |= std::abs(e["t"].get<double>() - (broke + 3.0)) < 0.02;
   EXPECT_TRUE(finishedThen) << "the gift box ends the level";
   EXPECT_EQ(r.Events("sound", "id", "gift_open").size(), 1u);
 }

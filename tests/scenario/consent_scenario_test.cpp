@@ -58,7 +58,8 @@ TEST(ConsentScenario, FirstLaunchWaitsForThePopupAndStartsNothingBefore) {
     EXPECT_TRUE(r.Events("store", "key", "cons").empty());
   }
   HarnessRun h;
-  const std::string script = h.WriteFile("s.jsonl", Script({R"({"at":3.0,"click":"GDPRWindowController.onClickAccept"})"}));
+  const std::string script =
+      h.WriteFile("s.jsonl", Script({R"({"at":3.0,"click":"GDPRWindowController.onClickAccept"})"}));
   auto r = h.Run({"--seconds", "6", "--script", script});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(Steps(r), (std::vector<std::string>{"popup_shown", "accepted", "settled"}));
@@ -88,7 +89,8 @@ TEST(ConsentScenario, TheBuiltInPlayerAcceptsThePopupAndTheServicesStartAfter) {
 
 TEST(ConsentScenario, LaterLaunchGoesStraightOn) {
   HarnessRun h;
-  const std::string script = h.WriteFile("s.jsonl", Script({R"({"at":0.5,"click":"GDPRWindowController.onClickAccept"})"}));
+  const std::string script =
+      h.WriteFile("s.jsonl", Script({R"({"at":0.5,"click":"GDPRWindowController.onClickAccept"})"}));
   ASSERT_EQ(h.Run({"--seconds", "1", "--script", script}).exitCode, 0);
   auto r = h.Run({"--seconds", "2"});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
@@ -126,7 +128,8 @@ TEST(ConsentScenario, ThePlatformFormNeedsTheNetworkAndHoldsStartUpWhileShown) {
   auto f = failing.Run({"--seconds", "2", "--cmp", "error", "--script", once});
   ASSERT_EQ(f.exitCode, 0) << f.stderrText;
   EXPECT_EQ(Steps(f), (std::vector<std::string>{"popup_shown", "accepted", "settled"}));
-  EXPECT_NE(f.stderrText.find("[Vell User Consent Manager] CMP flow error! Code 3."), std::string::npos) << f.stderrText;
+  EXPECT_NE(f.stderrText.find("[Vell User Consent Manager] CMP flow error! Code 3."), std::string::npos)
+      << f.stderrText;
 }
 
 TEST(ConsentScenario, PrivacyOptionsButtonFollowsTheFormsRecord) {
@@ -135,7 +138,8 @@ TEST(ConsentScenario, PrivacyOptionsButtonFollowsTheFormsRecord) {
   // Never required: the button is not there to press.
   {
     HarnessRun h;
-    h.Run({"--seconds", "1", "--script", h.WriteFile("a.jsonl", Script({R"({"at":0.2,"click":"GDPRWindowController.onClickAccept"})"}))});
+    h.Run({"--seconds", "1", "--script",
+           h.WriteFile("a.jsonl", Script({R"({"at":0.2,"click":"GDPRWindowController.onClickAccept"})"}))});
     auto lines = openInfo;
     lines.push_back(R"({"at":1.0,"click":"wndInfo.onClickCMP"})");
     auto r = h.Run({"--seconds", "2", "--script", h.WriteFile("b.jsonl", Script(lines))});
@@ -145,9 +149,9 @@ TEST(ConsentScenario, PrivacyOptionsButtonFollowsTheFormsRecord) {
   // Once the form was answered the button stays, even after the platform stopped asking; the
   // form opens again, and without a network the player hears there is no connection.
   HarnessRun h;
-  h.Run({"--seconds", "3", "--cmp", "required",
-         "--script", h.WriteFile("a.jsonl", Script({R"({"at":0.2,"click":"GDPRWindowController.onClickAccept"})",
-                                                    R"({"at":1.0,"click":"ConsentFormScreen.onClickDoNotConsent"})"}))});
+  h.Run({"--seconds", "3", "--cmp", "required", "--script",
+         h.WriteFile("a.jsonl", Script({R"({"at":0.2,"click":"GDPRWindowController.onClickAccept"})",
+                                        R"({"at":1.0,"click":"ConsentFormScreen.onClickDoNotConsent"})"}))});
   auto lines = openInfo;
   lines.push_back(R"({"at":1.0,"click":"wndInfo.onClickCMP"})");
   lines.push_back(R"({"at":1.5,"click":"ConsentFormScreen.onClickConsent"})");

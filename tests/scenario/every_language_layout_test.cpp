@@ -69,7 +69,11 @@ std::vector<Flow> Flows() {
   const auto doc = nlohmann::json::parse(in);
   std::vector<Flow> flows;
   for (const auto& f : doc.at("flows")) {
-    Flow flow{f.at("name"), f.contains("preset") ? f["preset"].dump() : "", f.value("args", std::vector<std::string>{}), "", {}};
+    Flow flow{f.at("name"),
+              f.contains("preset") ? f["preset"].dump() : "",
+              f.value("args", std::vector<std::string>{}),
+              "",
+              {}};
     for (const auto& a : f.at("actions")) flow.script += a.dump() + "\n";
     for (const auto& l : f.at("looks")) flow.looks.push_back({l.at("at"), l.at("shown"), l.at("what")});
     flows.push_back(std::move(flow));
@@ -90,7 +94,8 @@ const Exception kExceptions[] = {
     {"WndMainMenu:Logo/.*", "WndMainMenu:Settings/.*", "the settings panel opens over the logo, as a popover"},
     {"WndGameOver:Continue/Timer", "WndGameOver:Continue/BtnContinue/.*",
      "the countdown is a badge on the continue button's corner, over its own disc"},
-    {"wndShop:.*/Selected/Check/Mark", "wndShop:.*/Selected/Inner", "the check badge sits on the corner of the selected skin's frame"},
+    {"wndShop:.*/Selected/Check/Mark", "wndShop:.*/Selected/Inner",
+     "the check badge sits on the corner of the selected skin's frame"},
 };
 
 bool Excepted(const std::string& text, const std::string& other) {
@@ -101,17 +106,21 @@ bool Excepted(const std::string& text, const std::string& other) {
 
 struct Rect {
   float x = 0, y = 0, w = 0, h = 0;
-  static Rect From(const ordered_json& j) { return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()}; }
+  static Rect From(const ordered_json& j) {
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+  }
   // Overlap by more than the slack along both axes.
   bool Overlaps(const Rect& o) const {
-    return std::min(x + w, o.x + o.w) - std::max(x, o.x) > kSlackPx && std::min(y + h, o.y + o.h) - std::max(y, o.y) > kSlackPx;
+    return std::min(x + w, o.x + o.w) - std::max(x, o.x) > kSlackPx &&
+           std::min(y + h, o.y + o.h) - std::max(y, o.y) > kSlackPx;
   }
 };
 
 std::string Id(const ordered_json& e) { return e["screen"].get<std::string>() + ":" + e["name"].get<std::string>(); }
 
 bool IsUnderPath(const std::string& path, const std::string& name) {
-  return path.empty() || (name.size() > path.size() && name.compare(0, path.size(), path) == 0 && name[path.size()] == '/');
+  return path.empty() ||
+         (name.size() > path.size() && name.compare(0, path.size(), path) == 0 && name[path.size()] == '/');
 }
 
 bool IsAncestorOf(const ordered_json& box, const ordered_json& text) {
@@ -126,7 +135,8 @@ bool IsOwnBackdrop(const ordered_json& box, const ordered_json& text) {
   if (r.w * r.h >= 0.9f * 1080 * 1920) return true;
   const std::string name = box["name"];
   const size_t slash = name.rfind('/');
-  return box["screen"] == text["screen"] && IsUnderPath(slash == std::string::npos ? "" : name.substr(0, slash), text["name"]);
+  return box["screen"] == text["screen"] &&
+         IsUnderPath(slash == std::string::npos ? "" : name.substr(0, slash), text["name"]);
 }
 
 // What is wrong with one dump, one line per fault.
@@ -146,8 +156,11 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
     const ordered_json& t = *tp;
     const std::string id = Id(t);
     const std::string text = t["text"];
-    if (t["missing"].get<int>() > 0) faults.push_back(id + ": " + std::to_string(t["missing"].get<int>()) + " characters without a glyph in \"" + text + "\"");
-    if (t["size"].get<float>() < kFloorPx - 0.01f) faults.push_back(id + ": drawn at " + t["size"].dump() + " px, under the floor");
+    if (t["missing"].get<int>() > 0)
+      faults.push_back(id + ": " + std::to_string(t["missing"].get<int>()) + " characters without a glyph in \"" +
+                       text + "\"");
+    if (t["size"].get<float>() < kFloorPx - 0.01f)
+      faults.push_back(id + ": drawn at " + t["size"].dump() + " px, under the floor");
     const Rect box = Rect::From(t["rect"]);
     const std::vector<char32_t> cps = eng::DecodeUtf8(text);
     const std::vector<eng::LineBreak> legal = eng::FindLineBreaks(cps.data(), cps.size());
@@ -155,9 +168,11 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
       const Rect ink = Rect::From(line["rect"]);
       const size_t start = line["start"].get<size_t>();
       if (ink.w > box.w + kSlackPx || ink.x < box.x - kSlackPx || ink.x + ink.w > box.x + box.w + kSlackPx)
-        faults.push_back(id + ": a line " + line["rect"].dump() + " is wider than its box " + t["rect"].dump() + " in \"" + text + "\"");
+        faults.push_back(id + ": a line " + line["rect"].dump() + " is wider than its box " + t["rect"].dump() +
+                         " in \"" + text + "\"");
       if (start > 0 && start < cps.size() && legal[start] == eng::LineBreak::None && cps[start - 1] != U'\n')
-        faults.push_back(id + ": a line starts at code point " + std::to_string(start) + ", no break of the language, in \"" + text + "\"");
+        faults.push_back(id + ": a line starts at code point " + std::to_string(start) +
+                         ", no break of the language, in \"" + text + "\"");
     }
     auto inks = [](const ordered_json& e) {
       std::vector<Rect> out;
@@ -169,7 +184,8 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
       for (const Rect& a : inks(t))
         for (const Rect& b : inks(*op))
           if (a.Overlaps(b) && !Excepted(id, Id(*op)) && !Excepted(Id(*op), id)) {
-            faults.push_back(id + " \"" + text + "\" overlaps the text " + Id(*op) + " \"" + (*op)["text"].get<std::string>() + "\"");
+            faults.push_back(id + " \"" + text + "\" overlaps the text " + Id(*op) + " \"" +
+                             (*op)["text"].get<std::string>() + "\"");
             goto nextText;
           }
     nextText:;
@@ -180,7 +196,8 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
       const Rect r = Rect::From(b["rect"]);
       for (const Rect& a : inks(t))
         if (a.Overlaps(r)) {
-          faults.push_back(id + " \"" + text + "\" runs into the " + b["kind"].get<std::string>() + " " + Id(b) + " " + b["rect"].dump());
+          faults.push_back(id + " \"" + text + "\" runs into the " + b["kind"].get<std::string>() + " " + Id(b) + " " +
+                           b["rect"].dump());
           break;
         }
     }
@@ -218,7 +235,8 @@ TEST_P(EveryLanguage, EveryScreenBreaksFitsAndNeverCollides) {
       const auto it = dumps.lower_bound(look.at - 0.001);
       ASSERT_TRUE(it != dumps.end() && it->first < look.at + 0.05) << "no dump at " << look.at;
       const std::regex shownRe(look.shown);
-      const bool shown = std::any_of(it->second.begin(), it->second.end(), [&](const ordered_json& e) { return std::regex_match(Id(e), shownRe); });
+      const bool shown = std::any_of(it->second.begin(), it->second.end(),
+                                     [&](const ordered_json& e) { return std::regex_match(Id(e), shownRe); });
       EXPECT_TRUE(shown) << "the run did not reach the " << look.what << " (" << look.shown << ") at " << look.at;
       for (const std::string& fault : CheckDump(it->second)) ADD_FAILURE() << fault;
     }
@@ -256,9 +274,10 @@ TEST(BadTranslations, AMissingKeyShowsEnglishAndATooLongTextEndsWithAnEllipsis) 
   doc["texts"]["HOLD TO SMASH"] = std::string(300, 'M');
   std::ofstream(finnish) << doc.dump(2);
 
-  const RunResult r = h.Run({"--lang", "Finnish", "--content", content.string(), "--seconds", "1.5", "--preset",
-                             h.WriteFile("preset.json", R"({"cons":1})"), "--script",
-                             h.WriteFile("script.jsonl", Line(0.5, "\"dump_ui\":true") + Line(1.0, "\"dump_ui\":true"))});
+  const RunResult r =
+      h.Run({"--lang", "Finnish", "--content", content.string(), "--seconds", "1.5", "--preset",
+             h.WriteFile("preset.json", R"({"cons":1})"), "--script",
+             h.WriteFile("script.jsonl", Line(0.5, "\"dump_ui\":true") + Line(1.0, "\"dump_ui\":true"))});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto missing = LinesWith(r.stderrText, "has no text for");
   ASSERT_EQ(missing.size(), 1u) << r.stderrText;

@@ -2,10 +2,9 @@
 // environment) and reads back its trace: the fixture of every scenario test. Each run gets a
 // fresh data folder unless one is given.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace qptest {
 
@@ -17,7 +16,8 @@ struct RunResult {
 
   // Trace events of one kind, optionally with a field equal to a value.
   std::vector<nlohmann::ordered_json> Events(const std::string& ev) const;
-  std::vector<nlohmann::ordered_json> Events(const std::string& ev, const std::string& field, const nlohmann::json& value) const;
+  std::vector<nlohmann::ordered_json> Events(const std::string& ev, const std::string& field,
+                                             const nlohmann::json& value) const;
 };
 
 class HarnessRun {

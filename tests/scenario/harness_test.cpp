@@ -15,7 +15,8 @@ TEST(HarnessTest, ShortRunExitsZeroAndStatsAreOneJsonLine) {
   ASSERT_TRUE(stats.is_object()) << r.stdoutText;
   EXPECT_EQ(stats["frames"], 60);
   EXPECT_DOUBLE_EQ(stats["game_seconds"].get<double>(), 1.0);
-  for (const char* k : {"wall_seconds", "sim_ms_mean", "sim_ms_max", "peak_objects"}) EXPECT_TRUE(stats.contains(k)) << k;
+  for (const char* k : {"wall_seconds", "sim_ms_mean", "sim_ms_max", "peak_objects"})
+    EXPECT_TRUE(stats.contains(k)) << k;
 }
 
 TEST(HarnessTest, BadOptionsFailWithAOneLineReason) {
@@ -79,7 +80,8 @@ TEST(HarnessTest, DumpUiWritesEveryDrawnTextAndBoxOfThatFrame) {
     EXPECT_NEAR(t["t"].get<double>(), 0.5, 0.001) << "only the frame asked for";
     std::vector<std::string> keys;
     for (auto it = t.begin(); it != t.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"t", "ev", "screen", "name", "rect", "size", "text", "lines", "missing"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"t", "ev", "screen", "name", "rect", "size", "text", "lines", "missing"}));
     ASSERT_EQ(t["rect"].size(), 4u);
     EXPECT_TRUE(t["size"].is_number_float());
     const auto cps = eng::DecodeUtf8(t["text"].get<std::string>());
@@ -113,9 +115,10 @@ TEST(HarnessTest, DumpUiWritesEveryDrawnTextAndBoxOfThatFrame) {
 
 TEST(HarnessTest, QuitEndsTheRunAndUnknownClicksAreIgnored) {
   HarnessRun h;
-  auto r = h.Run({"--script", h.WriteFile("s.jsonl",
-                                          "{\"at\":0.5,\"click\":\"WndNothing.onClickNothing\"}\n"
-                                          "{\"at\":1.0,\"quit\":true}\n"),
+  auto r = h.Run({"--script",
+                  h.WriteFile("s.jsonl",
+                              "{\"at\":0.5,\"click\":\"WndNothing.onClickNothing\"}\n"
+                              "{\"at\":1.0,\"quit\":true}\n"),
                   "--stats"});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   auto ignored = r.Events("click_ignored");
@@ -129,7 +132,8 @@ TEST(HarnessTest, QuitEndsTheRunAndUnknownClicksAreIgnored) {
 
 TEST(HarnessTest, PresetIsTypedIntoTheStoreAndABadPresetWritesNothing) {
   HarnessRun h;
-  const std::string preset = h.WriteFile("p.json", R"({"curr_level": 7, "preset_float": 1.5, "big": 1e3, "name": "x"})");
+  const std::string preset =
+      h.WriteFile("p.json", R"({"curr_level": 7, "preset_float": 1.5, "big": 1e3, "name": "x"})");
   auto r = h.Run({"--seconds", "0.1", "--preset", preset});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   {

@@ -17,9 +17,12 @@ using nlohmann::json;
 
 // Every remote key the game reads, the tower records for the first 40 levels included.
 std::vector<std::string> RemoteKeys() {
-  std::vector<std::string> keys = {
-      "url_instargam", "inapp_rate_level_ios", "inapp_rate_level_android", "ad_interstitial_show_at_level",
-      "ad_interstitial_start_at", "ad_interstitial_interval_day_x"};
+  std::vector<std::string> keys = {"url_instargam",
+                                   "inapp_rate_level_ios",
+                                   "inapp_rate_level_android",
+                                   "ad_interstitial_show_at_level",
+                                   "ad_interstitial_start_at",
+                                   "ad_interstitial_interval_day_x"};
   for (int day = 0; day < 4; ++day) keys.push_back("ad_interstitial_interval_day" + std::to_string(day));
   for (int level = 0; level <= 40; ++level)
     for (const char* field : {"_lvl_start_empty", "_lvl_fill_main", "_lvl_sector_fill", "_lvl_sector_len_min",
@@ -64,7 +67,8 @@ Builds Summary(const qptest::RunResult& r) {
 }
 
 qptest::RunResult Play(const qptest::HarnessRun& h, const json* remote) {
-  std::vector<std::string> args = {"--autoplay", "--seed", std::to_string(kSeed), "--seconds", std::to_string(kSeconds)};
+  std::vector<std::string> args = {"--autoplay", "--seed", std::to_string(kSeed), "--seconds",
+                                   std::to_string(kSeconds)};
   if (remote) {
     args.push_back("--remote");
     args.push_back(h.WriteFile("remote.json", remote->dump()));
@@ -119,9 +123,14 @@ TEST(RemoteValuesUrl, ABadSocialAddressIsNeverOpened) {
     bool opensDefault;  // not a string: the built-in address is used
   };
   const Case cases[] = {
-      {"javascript:alert(1)", false}, {"file:///etc/passwd", false}, {"http://exa mple.com/", false},
-      {"https://example.com/a;$(rm -rf ~)", false}, {"; rm -rf ~", false}, {std::string(9000, 'h'), false},
-      {42, true}, {json::array({"https://example.com"}), true},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"http://exa mple.com/", false},
+      {"https://example.com/a;$(rm -rf ~)", false},
+      {"; rm -rf ~", false},
+      {std::string(9000, 'h'), false},
+      {42, true},
+      {json::array({"https://example.com"}), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.dump().substr(0, 60));

@@ -38,7 +38,8 @@ std::vector<std::string> ScreenCalls(const RunResult& r) {
 TEST(ScreensScenario, FirstLaunchCoversTheMenuUntilConsentAndALaterLaunchGoesStraightToIt) {
   HarnessRun h;
   // The player accepts the terms popup as soon as it is on screen.
-  const std::string accept = h.WriteFile("a.jsonl", R"({"at":0.1,"click":"GDPRWindowController.onClickAccept"})" "\n");
+  const std::string accept = h.WriteFile("a.jsonl", R"({"at":0.1,"click":"GDPRWindowController.onClickAccept"})"
+                                                    "\n");
   auto first = h.Run({"--seconds", "1", "--script", accept});
   ASSERT_EQ(first.exitCode, 0) << first.stderrText;
   const auto calls = ScreenCalls(first);
@@ -60,18 +61,19 @@ TEST(ScreensScenario, FirstLaunchCoversTheMenuUntilConsentAndALaterLaunchGoesStr
 TEST(ScreensScenario, SettingsSwitchesPersistAndTapsOnHiddenButtonsAreIgnored) {
   HarnessRun h;
   const std::string script = h.WriteFile("s.jsonl", Script({
-      R"({"at":0.5,"click":"WndMainMenu.onClickMute"})",
-      R"({"at":0.6,"click":"WndMainMenu.onClickSettings"})",
-      R"({"at":0.7,"click":"WndMainMenu.onClickMute"})",
-      R"({"at":0.8,"click":"WndMainMenu.onClickVibro"})",
-      R"({"at":0.9,"click":"WndGameOver.onClickContinueCancel"})",
-      R"({"at":1.0,"click":"UIProc.onClickNext","arg":true})",
-  }));
+                                                        R"({"at":0.5,"click":"WndMainMenu.onClickMute"})",
+                                                        R"({"at":0.6,"click":"WndMainMenu.onClickSettings"})",
+                                                        R"({"at":0.7,"click":"WndMainMenu.onClickMute"})",
+                                                        R"({"at":0.8,"click":"WndMainMenu.onClickVibro"})",
+                                                        R"({"at":0.9,"click":"WndGameOver.onClickContinueCancel"})",
+                                                        R"({"at":1.0,"click":"UIProc.onClickNext","arg":true})",
+                                                    }));
   auto r = h.Run(Answered(h, {"--seconds", "1.5", "--script", script}));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   std::vector<std::string> clicks;
   for (const auto& e : r.trace)
-    if (e["ev"] == "click" || e["ev"] == "click_ignored") clicks.push_back(e["ev"].get<std::string>() + " " + e["target"].get<std::string>());
+    if (e["ev"] == "click" || e["ev"] == "click_ignored")
+      clicks.push_back(e["ev"].get<std::string>() + " " + e["target"].get<std::string>());
   EXPECT_EQ(clicks, (std::vector<std::string>{
                         "click_ignored WndMainMenu.onClickMute",  // the panel is closed
                         "click WndMainMenu.onClickSettings",
@@ -87,10 +89,11 @@ TEST(ScreensScenario, SettingsSwitchesPersistAndTapsOnHiddenButtonsAreIgnored) {
   EXPECT_EQ(r.Events("analytics", "name", "click_SETTINGS")[0]["params"].dump(), R"({"level":1,"day":0})");
 
   // The next launch opens with the switches as they were left.
-  auto again = h.Run({"--seconds", "0.5", "--script", h.WriteFile("t.jsonl", Script({
-                                                                 R"({"at":0.2,"click":"WndMainMenu.onClickSettings"})",
-                                                                 R"({"at":0.3,"click":"WndMainMenu.onClickMute"})",
-                                                             }))});
+  auto again = h.Run({"--seconds", "0.5", "--script",
+                      h.WriteFile("t.jsonl", Script({
+                                                 R"({"at":0.2,"click":"WndMainMenu.onClickSettings"})",
+                                                 R"({"at":0.3,"click":"WndMainMenu.onClickMute"})",
+                                             }))});
   ASSERT_EQ(again.exitCode, 0) << again.stderrText;
   ASSERT_EQ(again.Events("store", "key", "sfx_mute").size(), 1u);
   EXPECT_EQ(again.Events("store", "key", "sfx_mute")[0]["value"], 0) << "a flip of a muted switch unmutes";
@@ -111,7 +114,8 @@ TEST(ScreensScenario, DebuggingGestureOpensTheAdDebuggerOnlyWithinTheFirst15Seco
     tap("WndMainMenu.onClickMute");
     tap("WndMainMenu.onClickVibro");
     tap("HouseAds.onClickCloseDebugger");
-    auto r = h.Run(Answered(h, {"--seconds", std::to_string(t + 0.5), "--script", h.WriteFile("g.jsonl", Script(lines))}));
+    auto r =
+        h.Run(Answered(h, {"--seconds", std::to_string(t + 0.5), "--script", h.WriteFile("g.jsonl", Script(lines))}));
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     return r.Events("click", "target", "HouseAds.onClickCloseDebugger").size() == 1;
   };
@@ -131,7 +135,8 @@ TEST(ScreensScenario, ContinueIsOfferedOnlyAfterMoreThanTenRingsAndAtMostTwicePe
   HarnessRun h;
   // A few rings, then a wall: the game-over screen has no continue.
   auto few = h.Run(Answered(h, {"--seconds", "3", "--seed", "3", "--script",
-                    h.WriteFile("few.jsonl", std::string(kHoldFromStart) + "\n" + R"({"at":2.5,"click":"UIProc.onClickContinue"})")}));
+                                h.WriteFile("few.jsonl", std::string(kHoldFromStart) + "\n" +
+                                                             R"({"at":2.5,"click":"UIProc.onClickContinue"})")}));
   ASSERT_EQ(few.exitCode, 0) << few.stderrText;
   ASSERT_EQ(GameCalls(few, "onCrash").size(), 1u);
   ASSERT_LE(GameCalls(few, "onCrash")[0]["killed"].get<int>(), 10);
@@ -145,7 +150,8 @@ TEST(ScreensScenario, ContinueIsOfferedOnlyAfterMoreThanTenRingsAndAtMostTwicePe
     if (i % 4 == 1) script += "\n" + std::string(R"({"at":)") + std::to_string(t + 0.1) + R"(,"press":false})";
     if (i % 4 == 2) script += "\n" + std::string(R"({"at":)") + std::to_string(t + 0.1) + R"(,"press":true})";
   }
-  auto many = HarnessRun().Run(Answered(h, {"--seconds", "25", "--seed", "3", "--script", h.WriteFile("many.jsonl", script)}));
+  auto many =
+      HarnessRun().Run(Answered(h, {"--seconds", "25", "--seed", "3", "--script", h.WriteFile("many.jsonl", script)}));
   ASSERT_EQ(many.exitCode, 0) << many.stderrText;
   const auto crashes = GameCalls(many, "onCrash");
   ASSERT_GE(crashes.size(), 3u) << "the held press crashes again after each continue";
@@ -156,16 +162,18 @@ TEST(ScreensScenario, ContinueIsOfferedOnlyAfterMoreThanTenRingsAndAtMostTwicePe
 
 TEST(ScreensScenario, TheCountdownEndsTheContinueOffer) {
   HarnessRun probe;
-  auto first = probe.Run(Answered(probe, {"--seconds", "6", "--seed", "3", "--script", probe.WriteFile("p.jsonl", kPlayThenHold)}));
+  auto first = probe.Run(
+      Answered(probe, {"--seconds", "6", "--seed", "3", "--script", probe.WriteFile("p.jsonl", kPlayThenHold)}));
   ASSERT_EQ(first.exitCode, 0) << first.stderrText;
   ASSERT_FALSE(GameCalls(first, "onCrash").empty());
   const double crash = GameCalls(first, "onCrash")[0]["t"].get<double>();
   // The same run again (same seed and script), with taps just before and just after the end.
   for (const auto& [after, offered] : {std::pair{5.2, true}, std::pair{5.8, false}}) {
     HarnessRun h;
-    const std::string tap = std::string(R"({"at":)") + std::to_string(crash + after) + R"(,"click":"UIProc.onClickContinue"})";
+    const std::string tap =
+        std::string(R"({"at":)") + std::to_string(crash + after) + R"(,"click":"UIProc.onClickContinue"})";
     auto r = h.Run(Answered(h, {"--seconds", std::to_string(crash + after + 2), "--seed", "3", "--script",
-                    h.WriteFile("s.jsonl", std::string(kPlayThenHold) + "\n" + tap)}));
+                                h.WriteFile("s.jsonl", std::string(kPlayThenHold) + "\n" + tap)}));
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_EQ(r.Events("click", "target", "UIProc.onClickContinue").size(), offered ? 1u : 0u) << after;
     EXPECT_EQ(GameCalls(r, "Continue").size(), offered ? 1u : 0u) << after;
@@ -215,10 +223,11 @@ TEST(ScreensScenario, NextLevelKeepsTheRunningScoreAndX2AdvancesTwoSecondsAfterT
   // The same win, then x2: the level advances 2 s after the reward and no interstitial shows.
   const double won = finish[0]["t"].get<double>();
   HarnessRun h2;
-  const std::string script = std::string(R"({"at":)") + std::to_string(won + 0.1) + R"(,"autoplay":false})" +
-                             "\n" + std::string(R"({"at":)") + std::to_string(won + 0.4) + R"(,"click":"UIProc.onClickNext","arg":true})";
-  auto x2 = h2.Run({"--seconds", std::to_string(won + 6), "--seed", "3", "--autoplay", "--preset", h2.WriteFile("p.json", R"({"ad_counter": 5})"),
-                    "--script", h2.WriteFile("x2.jsonl", script)});
+  const std::string script = std::string(R"({"at":)") + std::to_string(won + 0.1) + R"(,"autoplay":false})" + "\n" +
+                             std::string(R"({"at":)") + std::to_string(won + 0.4) +
+                             R"(,"click":"UIProc.onClickNext","arg":true})";
+  auto x2 = h2.Run({"--seconds", std::to_string(won + 6), "--seed", "3", "--autoplay", "--preset",
+                    h2.WriteFile("p.json", R"({"ad_counter": 5})"), "--script", h2.WriteFile("x2.jsonl", script)});
   ASSERT_EQ(x2.exitCode, 0) << x2.stderrText;
   const auto reward = x2.Events("ad", "event", "reward");
   ASSERT_EQ(reward.size(), 1u);

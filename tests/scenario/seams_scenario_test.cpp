@@ -67,13 +67,13 @@ TEST_P(DeathScenario, OneDeathIsOneGameOver) {
   EXPECT_GT(crashes[0]["score"].get<int>(), 0) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Seeds, DeathScenario,
-    testing::Values(DeathCase{"two wall parts in one step", 23, Presses(0.8, 0.35, 0.7, 5.4), 7},
-                    DeathCase{"presses after the death", 4242,
-                              "{\"at\":1.0,\"press\":true}\n{\"at\":1.7,\"press\":false}\n" + Presses(2.0, 0.2, 0.4, 11.6),
-                              12}),
-    [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Seeds, DeathScenario,
+                         testing::Values(DeathCase{"two wall parts in one step", 23, Presses(0.8, 0.35, 0.7, 5.4), 7},
+                                         DeathCase{"presses after the death", 4242,
+                                                   "{\"at\":1.0,\"press\":true}\n{\"at\":1.7,\"press\":false}\n" +
+                                                       Presses(2.0, 0.2, 0.4, 11.6),
+                                                   12}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 // A covered game takes no press: the shop is open, or the terms popup of a first launch waits
 // for its answer.
@@ -88,7 +88,8 @@ TEST(SeamsScenario, APressWithNoPositionDoesNotPlayUnderAScreen) {
     EXPECT_TRUE(r.Events("game", "call", "onBrickCrash").empty()) << "the level played under the shop";
   }
   HarnessRun h;
-  const auto r = h.Run({"--seed", "1", "--seconds", "4", "--script", h.WriteFile("s.jsonl", Presses(0.5, 0.6, 1.0, 3.0))});
+  const auto r =
+      h.Run({"--seed", "1", "--seconds", "4", "--script", h.WriteFile("s.jsonl", Presses(0.5, 0.6, 1.0, 3.0))});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(r.Events("consent", "step", "accepted").size(), 0u);
   EXPECT_TRUE(r.Events("game", "call", "onBrickCrash").empty()) << "level 1 played before the terms were answered";
@@ -138,10 +139,12 @@ TEST(SeamsScenario, PressesOnTheWinScreenNeverPourTheCup) {
 // level 1, and nothing is built after it until it is played.
 TEST(SeamsScenario, ADoubleTapOnNextGoesOnOneLevel) {
   HarnessRun h;
-  const auto r = h.Run({"--seed", "7", "--seconds", "10", "--preset", h.TermsAnswered(R"({"ad_counter":5})"), "--script",
-                        h.WriteFile("s.jsonl", "{\"at\":0.5,\"press\":true}\n{\"at\":6.0,\"press\":false}\n"
-                                               "{\"at\":6.35,\"click\":\"UIProc.onClickNext\",\"arg\":false}\n"
-                                               "{\"at\":6.35,\"click\":\"UIProc.onClickNext\",\"arg\":false}\n")});
+  const auto r =
+      h.Run({"--seed", "7", "--seconds", "10", "--preset", h.TermsAnswered(R"({"ad_counter":5})"), "--script",
+             h.WriteFile("s.jsonl",
+                         "{\"at\":0.5,\"press\":true}\n{\"at\":6.0,\"press\":false}\n"
+                         "{\"at\":6.35,\"click\":\"UIProc.onClickNext\",\"arg\":false}\n"
+                         "{\"at\":6.35,\"click\":\"UIProc.onClickNext\",\"arg\":false}\n")});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   ASSERT_EQ(r.Events("ad", "event", "shown").size(), 1u) << "the interstitial came";
   std::vector<int> levels;
@@ -162,16 +165,18 @@ std::vector<std::string> RecordLines(const HarnessRun& h) {
 TEST(SeamsScenario, TheLevelMilestoneWaitsForConsent) {
   {
     HarnessRun h;
-    const auto r = h.Run({"--seconds", "3", "--cmp", "required", "--preset", h.WriteFile("p.json", R"({"curr_level":10})")});
+    const auto r =
+        h.Run({"--seconds", "3", "--cmp", "required", "--preset", h.WriteFile("p.json", R"({"curr_level":10})")});
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
     EXPECT_TRUE(r.Events("analytics", "via", "GameAnalytics").empty());
     EXPECT_TRUE(RecordLines(h).empty()) << RecordLines(h).front();
   }
   HarnessRun h;
-  const auto r = h.Run({"--seconds", "4", "--cmp", "required", "--preset", h.WriteFile("p.json", R"({"curr_level":10})"),
-                        "--script",
-                        h.WriteFile("s.jsonl", "{\"at\":1.0,\"click\":\"GDPRWindowController.onClickAccept\"}\n"
-                                               "{\"at\":2.0,\"click\":\"ConsentFormScreen.onClickConsent\"}\n")});
+  const auto r = h.Run({"--seconds", "4", "--cmp", "required", "--preset",
+                        h.WriteFile("p.json", R"({"curr_level":10})"), "--script",
+                        h.WriteFile("s.jsonl",
+                                    "{\"at\":1.0,\"click\":\"GDPRWindowController.onClickAccept\"}\n"
+                                    "{\"at\":2.0,\"click\":\"ConsentFormScreen.onClickConsent\"}\n")});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto settled = r.Events("consent", "step", "settled");
   ASSERT_EQ(settled.size(), 1u);

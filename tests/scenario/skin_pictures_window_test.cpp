@@ -1,9 +1,8 @@
 // The shop's skin pictures in a real window under Xvfb (Mesa's software GL), where the GPU path
 // of texture passes runs: the selected skin's card shows its grey ball, lit from the upper left
 // (an empty, black or upside-down picture fails). Skipped where xvfb-run is missing.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,10 +82,11 @@ TEST(SkinPicturesWindow, TheSelectedSkinsCardShowsItsBallLitFromTheUpperLeft) {
   qptest::HarnessRun h;
   const std::string shot = h.DataDir() + "/shop.png";
   const std::string log = h.DataDir() + "/log.txt";
-  const int code = RunWindowed({"--data-dir", h.DataDir(), "--preset", h.WriteFile("preset.json", R"({"cons": 1})"),
-                                "--script", h.WriteFile("script.jsonl", "{\"at\":1.0,\"click\":\"WndMainMenu.onClickShop\"}\n"),
-                                "--screenshot", shot, "--frames", "200"},
-                               log);
+  const int code =
+      RunWindowed({"--data-dir", h.DataDir(), "--preset", h.WriteFile("preset.json", R"({"cons": 1})"), "--script",
+                   h.WriteFile("script.jsonl", "{\"at\":1.0,\"click\":\"WndMainMenu.onClickShop\"}\n"), "--screenshot",
+                   shot, "--frames", "200"},
+                  log);
   ASSERT_EQ(code, 0) << ReadText(log);
   const eng::TexturePtr png = eng::Texture::LoadFile(shot);
   ASSERT_TRUE(png) << ReadText(log);

@@ -11,6 +11,7 @@
 
 #include "app/assembly/ball_assembly.h"
 #include "app/assembly/skins_assembly.h"
+#include "base/stats.h"
 #include "engine/core/main_loop.h"
 #include "engine/core/scene.h"
 #include "engine/core/time.h"
@@ -21,7 +22,6 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_selectable.h"
 #include "fx/effect_proc.h"
-#include "base/stats.h"
 #include "screens/shop_item.h"
 #include "screens/skin_unlock_sys.h"
 #include "screens/wnd_rate_us.h"

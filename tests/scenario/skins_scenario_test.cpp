@@ -67,10 +67,11 @@ TEST(SkinsScenario, ABadgeUnlockDuringPlayStaysUntilTheShopOpens) {
   // 49 games played of 50: the crash early in level 1 unlocks skin 4; restart shows the main
   // menu again, which counts the new unlock (its badge) before the shop records it.
   HarnessRun h;
-  const std::string script = Line(1, "\"press\":true") + Line(12, "\"press\":false") + Click(14, "UIProc.onClickSmartRestart") +
-                             Click(17, "WndMainMenu.onClickShop") + Click(19, "wndShop.onClickClose");
-  RunResult r =
-      h.Run(Args(h, R"({"sus_first": 1, "sus_play_total": 49})", script, {"--seconds", "20", "--ads", "interstitial=none"}));
+  const std::string script = Line(1, "\"press\":true") + Line(12, "\"press\":false") +
+                             Click(14, "UIProc.onClickSmartRestart") + Click(17, "WndMainMenu.onClickShop") +
+                             Click(19, "wndShop.onClickClose");
+  RunResult r = h.Run(
+      Args(h, R"({"sus_first": 1, "sus_play_total": 49})", script, {"--seconds", "20", "--ads", "interstitial=none"}));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto menus = Shown(r, "WndMainMenu");
   ASSERT_GE(menus.size(), 2u);
@@ -155,7 +156,8 @@ TEST(SkinsScenario, AfterAnOfferNoneComesForFourMinutes) {
 TEST(SkinsScenario, ARewardedOfferUnlocksItsSkin) {
   HarnessRun h;
   const std::string script = CrashAndRestart(41) + Click(52, "wndSkinOffer.onClickReward");
-  RunResult r = h.Run(Args(h, R"({"curr_level": 12})", script, {"--seconds", "56", "--ads", "interstitial=none,rewarded=ready"}));
+  RunResult r =
+      h.Run(Args(h, R"({"curr_level": 12})", script, {"--seconds", "56", "--ads", "interstitial=none,rewarded=ready"}));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(Writes(r, "shop_item_unlocked_17").size(), 1u);
   ASSERT_FALSE(Writes(r, "skin").empty());
@@ -176,8 +178,8 @@ TEST(SkinsScenario, TheRateUsWindowOpensOncePerInstallation) {
   // Five stars open the store page; the menu's second press finds the window spent and opens it too.
   EXPECT_EQ(first.Events("url").size(), 2u);
 
-  RunResult again = h.Run(Args(h, "{}", Click(1, "WndMainMenu.onClickSettings") + Click(1.5, "WndMainMenu.onClickRateUS"),
-                               {"--seconds", "3"}));
+  RunResult again = h.Run(Args(
+      h, "{}", Click(1, "WndMainMenu.onClickSettings") + Click(1.5, "WndMainMenu.onClickRateUS"), {"--seconds", "3"}));
   ASSERT_EQ(again.exitCode, 0) << again.stderrText;
   EXPECT_TRUE(Shown(again, "WndRateUS").empty());
 }

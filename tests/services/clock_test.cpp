@@ -1,7 +1,8 @@
 // Dates in tick form, their text forms, and the clock service's notion of "now".
+#include "engine/services/clock.h"
+
 #include <gtest/gtest.h>
 
-#include "engine/services/clock.h"
 #include "services/local_zone.h"
 
 namespace eng {
@@ -102,7 +103,7 @@ TEST(DateTimeTest, ArithmeticDateAndDayCounts) {
 
 struct ParseCase {
   const char* text;
-  const char* iso;  // expected result, or nullptr when the text must be rejected
+  const char* iso;         // expected result, or nullptr when the text must be rejected
   int64_t extraTicks = 0;  // the fraction below one second
 };
 
@@ -170,8 +171,9 @@ TEST(DateTimeTest, InvariantParserAcceptsOlderFormsAndRejectsTheRest) {
 }
 
 TEST(DateTimeTest, IsoParserTakesOnlyTheExactCommandLineForm) {
-  const char* rejected[] = {"2024-01-01 00:00:00", "2024-01-01", "2024-01-01T00:00", "2024-01-01T00:00:00Z",
-                            "2024-01-01T00:00:00.5", " 2024-01-01T00:00:00", "2024-02-30T00:00:00"};
+  const char* rejected[] = {
+      "2024-01-01 00:00:00",   "2024-01-01",           "2024-01-01T00:00",   "2024-01-01T00:00:00Z",
+      "2024-01-01T00:00:00.5", " 2024-01-01T00:00:00", "2024-02-30T00:00:00"};
   for (const char* text : rejected) {
     DateTime out;
     EXPECT_FALSE(DateTime::ParseIso(text, out)) << text;

@@ -1,11 +1,12 @@
 // The HTTP client against a loopback server: statuses, methods, refused addresses, and a
 // destructor that neither hangs on a silent server nor delivers late completions.
-#include <chrono>
+#include "engine/services/http.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "engine/core/main_queue.h"
-#include "engine/services/http.h"
 #include "services/loopback_server.h"
 #include "services/service_test_util.h"
 

@@ -1,15 +1,16 @@
 // Remote configuration against a loopback server: answers that replace the values, answers
 // that must not, the cache that carries values into the next start, and loose value types.
-#include <chrono>
-#include <filesystem>
-#include <thread>
-#include <fstream>
+#include "engine/services/remote_config.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
 #include "engine/core/main_queue.h"
 #include "engine/services/http.h"
-#include "engine/services/remote_config.h"
 #include "services/loopback_server.h"
 #include "services/service_test_util.h"
 

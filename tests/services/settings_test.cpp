@@ -1,9 +1,10 @@
 // Build settings: typed reads, environment overrides and the masking of secrets in logs.
-#include <cstdlib>
+#include "engine/services/settings.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/services/settings.h"
+#include <cstdlib>
+
 #include "services/service_test_util.h"
 
 namespace {

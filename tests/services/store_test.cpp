@@ -1,5 +1,8 @@
 // The progress store: typed values, defaults, type replacement, durability against a killed
 // process, and recovery from files that are not a healthy store.
+#include "engine/services/store.h"
+
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -10,9 +13,6 @@
 #include <fstream>
 #include <limits>
 
-#include <gtest/gtest.h>
-
-#include "engine/services/store.h"
 #include "services/service_test_util.h"
 
 namespace {
@@ -29,9 +29,7 @@ std::string ReadFile(const std::string& path) {
 // "n" + std::to_string(i) trips a false -Wrestrict of GCC 12 at -O3; appending does not.
 std::string NumberedKey(const char* prefix, int i) { return std::string(prefix).append(std::to_string(i)); }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class StoreTest : public ::testing::Test {
  protected:

@@ -31,12 +31,32 @@ std::string Real(T v) {
 
 template <class T>
 void ExpectSameText(T v) {
-  ASSERT_EQ(Ours(v), Real(v)) << "value bits " << std::bit_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(v);
+  ASSERT_EQ(Ours(v), Real(v)) << "value bits "
+                              << std::bit_cast<std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>(v);
 }
 
 TEST(LibcxxCompat, ShortestTextMatchesTheRealOneForChosenAndRandomValues) {
-  for (double v : {0.0, -0.0, 1.0, 0.1, 0.5, 2.5, 10.0, 100.0, 1e5, 1e6, 123456789.0, 1e16, 1e17, 1e21, 1e-5, 1e-7,
-                   3.14159, -2.75, 5e-324, 1.7976931348623157e308, std::numeric_limits<double>::infinity(),
+  for (double v : {0.0,
+                   -0.0,
+                   1.0,
+                   0.1,
+                   0.5,
+                   2.5,
+                   10.0,
+                   100.0,
+                   1e5,
+                   1e6,
+                   123456789.0,
+                   1e16,
+                   1e17,
+                   1e21,
+                   1e-5,
+                   1e-7,
+                   3.14159,
+                   -2.75,
+                   5e-324,
+                   1.7976931348623157e308,
+                   std::numeric_limits<double>::infinity(),
                    -std::numeric_limits<double>::infinity()})
     ExpectSameText(v);
   for (float v : {0.0f, 0.1f, 0.3f, 1.0f, 16777216.0f, 1e10f, 3.4028235e38f, 1e-45f, 0.2f, 42.5f, -7.125f})
@@ -60,9 +80,33 @@ TEST(LibcxxCompat, TooSmallABufferIsReported) {
 }
 
 TEST(LibcxxCompat, ParsingStopsAndFailsWhereTheRealOneDoes) {
-  for (const char* text : {"1.5", "-2.25e3", "1e3x", "12abc", ".5", "5.", "+1", " 1", "", "abc", "-", "0x10", "-0x1",
-                           "1e999", "-1e999", "1e-400", "1e39", "inf", "-infinity", "nan", "0", "-0", "007", "1e",
-                           "1e+", "3.4028235e38", "123456789012345678901234567890"}) {
+  for (const char* text : {"1.5",
+                           "-2.25e3",
+                           "1e3x",
+                           "12abc",
+                           ".5",
+                           "5.",
+                           "+1",
+                           " 1",
+                           "",
+                           "abc",
+                           "-",
+                           "0x10",
+                           "-0x1",
+                           "1e999",
+                           "-1e999",
+                           "1e-400",
+                           "1e39",
+                           "inf",
+                           "-infinity",
+                           "nan",
+                           "0",
+                           "-0",
+                           "007",
+                           "1e",
+                           "1e+",
+                           "3.4028235e38",
+                           "123456789012345678901234567890"}) {
     const std::string s(text);
     double ourD = -1, realD = -1;
     auto ours = qp_libcxx_compat::StrtodFromChars(s.data(), s.data() + s.size(), ourD, std::chars_format::general);
