@@ -35,7 +35,25 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
                           std::string& error) {
   m_loop = &loop;
   m_headless = o.headless;
+  if (!SetUpDevice(o, error)) return false;
+  SetUpUrls();
+  if (m_headless)
+    OpenNullBackends();
+  else if (!OpenWindow(o, error))
+    return false;
+  MakeSystems(scene, contentDir);
+  RoutePresses();
+  // Frame order: input first, physics in the fixed steps, the renderer last.
+  loop.AddSystem(m_input.get());
+  loop.AddSystem(m_audio.get());
+  loop.AddSystem(m_physics.get());
+  loop.AddSystem(m_ui.get());
+  loop.AddSystem(m_render.get());
+  return true;
+}
 
+// The screen, density, model and language the game reads, from the environment and the options.
+bool EngineRuntime::SetUpDevice(const Options& o, std::string& error) {
   auto& device = eng::DeviceInfo::Instance();
   device.LoadFromEnvironment();
   if (o.screenGiven) device.SetScreenSize(o.screenWidth, o.screenHeight);
@@ -46,57 +64,68 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
   device.SetDeviceModel(o.deviceModel);
   if (!o.lang.empty() && device.ApplyOption("--lang", o.lang, &error) == eng::DeviceInfo::OptionResult::Invalid)
     return false;
+  return true;
+}
 
+void EngineRuntime::SetUpUrls() {
   auto& urls = eng::UrlOpener::Instance();
   if (m_headless) urls.SetMode(eng::UrlOpener::Mode::Record);
   urls.SetObserver([](const std::string& address, bool opened) {
     eng::Trace::Emit("url", {{"address", address}, {"opened", opened}});
   });
+}
 
-  if (m_headless) {
-    m_window = eng::PlatformWindow::CreateNull(device.ScreenWidth(), device.ScreenHeight());
-    m_device = std::make_unique<eng::NullDevice>();
-    m_audioDevice = eng::AudioDevice::OpenNull();
-  } else {
-    eng::WindowConfig config;
-    if (o.screenGiven) {
-      config.width = o.screenWidth;
-      config.height = o.screenHeight;
-    }
-    // The audio device opens on a worker while the window and its GL driver load: both mostly
-    // wait on the system (the sound server, the driver's libraries). It starts once a display
-    // is found: a run without one ends with its one line, before any sound device is touched.
-    std::unique_ptr<eng::AudioDevice> audio;
-#ifdef __EMSCRIPTEN__
-    audio = eng::AudioDevice::Open();
-#else
-    std::jthread audioOpener;
-    config.onDisplayFound = [&] { audioOpener = std::jthread([&audio] { audio = eng::AudioDevice::Open(); }); };
-#endif
-    // A screenshot is a file: an off-screen driver draws it as well as a screen does.
-    config.offscreenAllowed = !o.screenshot.empty();
-    eng::PlatformWindow::OpenError failure;
-    m_window = eng::PlatformWindow::Create(config, &failure);
-    if (!m_window) {
-      error = failure.noDisplay
-                  ? "no display to show the window on (" + failure.reason +
-                        "); run it on a desktop, set DISPLAY, or use --headless or ./web/serve.sh"
-                  : "cannot open a window with an OpenGL 3.3 context (" + failure.reason + "); try --headless";
-      return false;
-    }
-    auto gl = std::make_unique<eng::GlDevice>();
-    if (!gl->Ok()) {
-      error = "the OpenGL context lacks what the renderer needs (see the log line above)";
-      return false;
-    }
-    m_device = std::move(gl);
-#ifndef __EMSCRIPTEN__
-    if (audioOpener.joinable()) audioOpener.join();
-#endif
-    m_audioDevice = audio ? std::move(audio) : eng::AudioDevice::Open();
-    device.ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());
+void EngineRuntime::OpenNullBackends() {
+  auto& device = eng::DeviceInfo::Instance();
+  m_window = eng::PlatformWindow::CreateNull(device.ScreenWidth(), device.ScreenHeight());
+  m_device = std::make_unique<eng::NullDevice>();
+  m_audioDevice = eng::AudioDevice::OpenNull();
+}
+
+// The window with its GL device, and the audio device opened beside it.
+bool EngineRuntime::OpenWindow(const Options& o, std::string& error) {
+  auto& device = eng::DeviceInfo::Instance();
+  eng::WindowConfig config;
+  if (o.screenGiven) {
+    config.width = o.screenWidth;
+    config.height = o.screenHeight;
   }
+  // The audio device opens on a worker while the window and its GL driver load: both mostly
+  // wait on the system (the sound server, the driver's libraries). It starts once a display
+  // is found: a run without one ends with its one line, before any sound device is touched.
+  std::unique_ptr<eng::AudioDevice> audio;
+#ifdef __EMSCRIPTEN__
+  audio = eng::AudioDevice::Open();
+#else
+  std::jthread audioOpener;
+  config.onDisplayFound = [&] { audioOpener = std::jthread([&audio] { audio = eng::AudioDevice::Open(); }); };
+#endif
+  // A screenshot is a file: an off-screen driver draws it as well as a screen does.
+  config.offscreenAllowed = !o.screenshot.empty();
+  eng::PlatformWindow::OpenError failure;
+  m_window = eng::PlatformWindow::Create(config, &failure);
+  if (!m_window) {
+    error = failure.noDisplay
+                ? "no display to show the window on (" + failure.reason +
+                      "); run it on a desktop, set DISPLAY, or use --headless or ./web/serve.sh"
+                : "cannot open a window with an OpenGL 3.3 context (" + failure.reason + "); try --headless";
+    return false;
+  }
+  auto gl = std::make_unique<eng::GlDevice>();
+  if (!gl->Ok()) {
+    error = "the OpenGL context lacks what the renderer needs (see the log line above)";
+    return false;
+  }
+  m_device = std::move(gl);
+#ifndef __EMSCRIPTEN__
+  if (audioOpener.joinable()) audioOpener.join();
+#endif
+  m_audioDevice = audio ? std::move(audio) : eng::AudioDevice::Open();
+  device.ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());
+  return true;
+}
 
+void EngineRuntime::MakeSystems(eng::Scene& scene, const std::string& contentDir) {
   m_input = std::make_unique<eng::Input>();
   m_input->SetWindow(m_window.get());
   m_audio = std::make_unique<eng::AudioSystem>(*m_audioDevice);
@@ -106,7 +135,9 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
   eng::Overlay::SetDrawableSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
   m_ui = std::make_unique<eng::UISystem>(contentDir + "/fonts.json");
   m_ui->SetScreenSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
+}
 
+void EngineRuntime::RoutePresses() {
   // A press with a position goes through the UI's hit test first: a button takes it, anything
   // else is the play area. The space bar and the harness's press have no position: they press
   // an open point of the play area, or nothing while the game is covered.
@@ -125,14 +156,6 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
       m_ui->PointerUp(e.position.x, e.position.y);
     }
   });
-
-  // Frame order: input first, physics in the fixed steps, the renderer last.
-  loop.AddSystem(m_input.get());
-  loop.AddSystem(m_audio.get());
-  loop.AddSystem(m_physics.get());
-  loop.AddSystem(m_ui.get());
-  loop.AddSystem(m_render.get());
-  return true;
 }
 
 void EngineRuntime::Present() {

@@ -46,6 +46,14 @@ class EngineRuntime {
   void Present();
 
  private:
+  // The steps of Start.
+  bool SetUpDevice(const Options& o, std::string& error);
+  void SetUpUrls();
+  void OpenNullBackends();
+  bool OpenWindow(const Options& o, std::string& error);
+  void MakeSystems(eng::Scene& scene, const std::string& contentDir);
+  void RoutePresses();
+
   bool m_headless = true;
   eng::MainLoop* m_loop = nullptr;
   std::unique_ptr<eng::PlatformWindow> m_window;
