@@ -1,19 +1,11 @@
 #include "engine/ui/line_breaks.h"
 
-#include <linebreak.h>
-
-#include <mutex>
-
+#include "engine/ui/unicode_line_breaks.h"
 #include "engine/ui/utf8.h"
 
 namespace eng {
 
 namespace {
-
-void InitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { init_linebreak(); });
-}
 
 bool IsHangul(char32_t c) {
   return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F);
@@ -24,21 +16,6 @@ bool IsJapaneseStarter(char32_t c) {
   static constexpr std::u32string_view kStarters =
       U"ーぁぃぅぇぉっゃゅょゎゕゖァィゥェォッャュョヮヵヶㇰㇱㇲㇳㇴㇵㇶㇷㇸㇹㇺㇻㇼㇽㇾㇿ々〻ｧｨｩｪｫｬｭｮｯｰ";
   return kStarters.find(c) != std::u32string_view::npos;
-}
-
-std::vector<LineBreak> UnicodeBreaks(const char32_t* cps, size_t count) {
-  InitOnce();
-  std::vector<char> after(count);
-  static_assert(sizeof(utf32_t) == sizeof(char32_t));
-  set_linebreaks_utf32(reinterpret_cast<const utf32_t*>(cps), count, "", after.data());
-  std::vector<LineBreak> before(count, LineBreak::None);
-  for (size_t i = 1; i < count; ++i) {
-    if (after[i - 1] == LINEBREAK_MUSTBREAK)
-      before[i] = LineBreak::Mandatory;
-    else if (after[i - 1] == LINEBREAK_ALLOWBREAK)
-      before[i] = LineBreak::Allowed;
-  }
-  return before;
 }
 
 void KeepKoreanWords(const char32_t* cps, std::vector<LineBreak>& breaks) {
@@ -54,7 +31,7 @@ void KeepJapaneseStarters(const char32_t* cps, std::vector<LineBreak>& breaks) {
 }  // namespace
 
 std::vector<LineBreak> FindLineBreaks(const char32_t* cps, size_t count) {
-  std::vector<LineBreak> breaks = UnicodeBreaks(cps, count);
+  std::vector<LineBreak> breaks = UnicodeLineBreaks(cps, count);
   KeepKoreanWords(cps, breaks);
   KeepJapaneseStarters(cps, breaks);
   return breaks;

@@ -1,6 +1,7 @@
-// Where a line of text may end: the Unicode line-breaking algorithm as libunibreak implements
-// it, with two choices of ours on top: Korean keeps its words whole (it is written with spaces,
-// so lines break at them, never between two Hangul syllables), and a line never starts with the
+// Where a line of text may end: the Unicode line-breaking algorithm (libunibreak natively, the
+// npm package linebreak in the page; see unicode_line_breaks.h), with two choices of ours on
+// top, the same in both builds: Korean keeps its words whole (it is written with spaces, so
+// lines break at them, never between two Hangul syllables), and a line never starts with the
 // prolonged-sound mark or a small kana (strict Japanese). Thai and other scripts without spaces
 // break only where the text marks a word edge with a zero-width space (the content is marked
 // once, see tools/mark-word-breaks.py). Used by the text shaper and by the layout tests.
