@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser build that Emscripten does not bring itself (Bullet,
-# SQLite, FreeType, HarfBuzz, FriBiDi, libunibreak) from Debian's source packages, into one prefix that
+# SQLite, FreeType, HarfBuzz, FriBiDi) from Debian's source packages, into one prefix that
 # `emcmake cmake -DQP_WEB=ON -DQP_WEB_PREFIX=...` reads. Nothing comes from anywhere but the
 # machine's own Debian archive (a deb-src twin of its deb entries is added once); the sources
 # and builds stay under build/web-deps/, outside the tracked tree. Each library is rebuilt only
@@ -175,27 +175,6 @@ fribidi() {
   }
 }
 
-# The line breaker is four C files with their generated tables; emcc compiles them straight,
-# as the shaper only asks it for line breaks (not word or grapheme breaks).
-unibreak() {
-  local b="$work/unibreak" dir
-  rm -rf "$b" && mkdir -p "$b"
-  dir="$(dirname "$(find "$1" -name linebreak.c -not -path '*/debian/*' | head -n1)")"
-  [ -f "$dir/linebreakdata.c" ] || { echo "build-deps: no linebreak.c / linebreakdata.c in $1" >&2; exit 1; }
-  local objs=() f
-  # (Later releases moved shared helpers into unibreakdef.c.)
-  for f in "$dir"/linebreak*.c "$dir"/unibreakdef.c; do
-    [ -f "$f" ] || continue
-    emcc -O3 -c "$f" -I"$dir" -o "$b/$(basename "$f" .c).o" >>"$b/emcc.log" 2>&1
-    objs+=("$b/$(basename "$f" .c).o")
-  done
-  rm -f "$prefix/lib/libunibreak.a"
-  emar rcs "$prefix/lib/libunibreak.a" "${objs[@]}"
-  cp "$dir"/linebreak*.h "$prefix/include/"
-  [ -f "$dir/unibreakdef.h" ] && cp "$dir/unibreakdef.h" "$prefix/include/"
-  return 0
-}
-
 # Header-only libraries come from the machine's own Debian -dev packages.
 link_headers() {
   for h in /usr/include/nlohmann /usr/include/glm /usr/include/stb; do
@@ -210,6 +189,5 @@ build sqlite3 sqlite
 build freetype freetype
 build harfbuzz harfbuzz
 build fribidi fribidi
-build libunibreak unibreak
 link_headers
 echo "build-deps: prefix $prefix ready in $(( $(date +%s) - start )) s"

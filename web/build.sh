@@ -35,10 +35,11 @@ find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -nam
   for z in "$f.br" "$f.gz"; do [ "$(stat -c%s "$z")" -lt "$size" ] || rm -f "$z"; done
 done
 
-# A first visit downloads the page, its script, the program and the package.
+# A first visit downloads the page, its scripts (the program's and the line breaker), the
+# program and the package.
 gz=0
 br=0
-for f in "$site"/index.html "$site"/index.*.js "$site"/index.*.wasm "$site"/index.*.data; do
+for f in "$site"/index.html "$site"/index.*.js "$site"/line_breaker.*.js "$site"/index.*.wasm "$site"/index.*.data; do
   gz=$((gz + $(stat -c%s "$f.gz")))
   br=$((br + $(stat -c%s "$f.br")))
 done

@@ -1,7 +1,8 @@
 # The libraries of the browser build, under the names the native build gets from
 # find_package / pkg_check_modules, so the module definitions read the same in both builds.
-# Bullet, SQLite, FreeType, HarfBuzz, FriBiDi and libunibreak come from web/build-deps.sh's prefix; OpenAL,
-# WebGL2, fetch and the html5 API are Emscripten's own; the header-only libraries are linked
+# Bullet, SQLite, FreeType, HarfBuzz and FriBiDi come from web/build-deps.sh's prefix; OpenAL,
+# WebGL2, fetch and the html5 API are Emscripten's own; the line breaker is the npm package
+# linebreak, bundled into the page (web/line_breaker.js); the header-only libraries are linked
 # into the prefix from the machine's Debian packages.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "QP_WEB needs Emscripten's toolchain: emcmake cmake -DQP_WEB=ON ...")
@@ -76,7 +77,9 @@ qp_web_library(PkgConfig::BULLET INCLUDES /bullet
 qp_web_library(Freetype::Freetype INCLUDES /freetype2 LIBS libfreetype.a)
 qp_web_library(PkgConfig::HARFBUZZ INCLUDES /harfbuzz LIBS libharfbuzz.a)
 qp_web_library(PkgConfig::FRIBIDI INCLUDES /fribidi LIBS libfribidi.a)
-qp_web_library(PkgConfig::UNIBREAK INCLUDES / LIBS libunibreak.a)
+# The page breaks lines with web/line_breaker.js (engine/ui/web_line_breaks.cpp), so the
+# native build's libunibreak has an empty stand-in here.
+qp_web_library(PkgConfig::UNIBREAK)
 # The browser's own pieces: WebGL2 for the renderer, Web Audio behind OpenAL, fetch for HTTP.
 # Emscripten has no OpenAL extension header; web/include/AL carries the loopback names.
 qp_web_library(PkgConfig::EPOXY LINK "-sUSE_WEBGL2=1" "-sMAX_WEBGL_VERSION=2" "-sMIN_WEBGL_VERSION=2")

@@ -66,7 +66,7 @@ async function main() {
   fs.mkdirSync(site, { recursive: true });
 
   const files = {};
-  for (const name of ["index.js", "index.wasm", "index.data"]) files[name] = copyHashed(program, site, name);
+  for (const name of ["index.js", "index.wasm", "index.data", "line_breaker.js"]) files[name] = copyHashed(program, site, name);
   const fontDir = path.join(program, "fonts");
   if (fs.existsSync(fontDir))
     for (const font of fs.readdirSync(fontDir).sort()) files[`fonts/${font}`] = copyHashed(program, site, `fonts/${font}`);
@@ -93,6 +93,7 @@ async function main() {
   let page = fs.readFileSync(path.join(program, "index.html"), "utf8");
   page = replaceOnce(page, "var qpSiteFiles = {};", `var qpSiteFiles = ${JSON.stringify(files)};`, "file table");
   page = replaceOnce(page, 'src="index.js"', `src="${files["index.js"]}"`, "program script");
+  page = replaceOnce(page, 'src="line_breaker.js"', `src="${files["line_breaker.js"]}"`, "line breaker script");
   // The package downloads from the moment the head is read, not once the script has run.
   page = replaceOnce(page, "<!--QP_PRELOAD-->",
     `<link rel="preload" href="${files["index.data"]}" as="fetch" crossorigin="anonymous">`, "preload mark");

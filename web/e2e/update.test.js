@@ -42,7 +42,9 @@ test("a new build is taken whole on the visit after the one that finds it", { ti
   const server = await serve(live);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const context = await chromium.launchPersistentContext(path.join(work, "profile"), { ...launchOptions(), viewport: { width: 412, height: 915 } });
-  const scripts = (p) => p.evaluate(() => [...document.scripts].map((s) => s.src).filter(Boolean).map((s) => new URL(s).pathname.slice(1)));
+  // The program scripts the page runs (the line breaker beside them is the same in both builds).
+  const scripts = (p) => p.evaluate(() => [...document.scripts].map((s) => s.src).filter(Boolean).map((s) => new URL(s).pathname.slice(1))
+    .filter((s) => s.startsWith("index.")));
   const worker = (p) => p.evaluate(async () => {
     const r = await navigator.serviceWorker.getRegistration();
     return { active: !!(r && r.active && r.active.state === "activated"), waiting: !!(r && (r.waiting || r.installing)) };
