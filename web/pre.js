@@ -122,6 +122,18 @@ window.quarrypop = Object.freeze({
   progress: function () {
     return Module["calledRun"] ? JSON.parse(UTF8ToString(Module["_qp_progress"]())) : null;
   },
+  // TEXT with "|" after each character a line of the game's layout may end after, as the
+  // native tests mark it ("one |two"); null until the program runs.
+  lineBreaks: function (text) {
+    if (!Module["calledRun"]) return null;
+    var size = lengthBytesUTF8(text) + 1;
+    var top = stackSave();
+    var at = stackAlloc(size);
+    stringToUTF8(text, at, size);
+    var marked = UTF8ToString(Module["_qp_line_breaks"](at));
+    stackRestore(top);
+    return marked;
+  },
   // The buttons a person could tap now: handler names and centres in the page's CSS pixels.
   tappableButtons: function () {
     if (!Module["calledRun"]) return [];

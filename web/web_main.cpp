@@ -3,7 +3,8 @@
 // events to the page (web/pre.js keeps them for the read-only window.quarrypop), then runs the
 // game as the desktop does, once the fonts of the player's language are in (web/web_fonts.h).
 // Its arguments (data and content folders) come from web/pre.js. The page may also ask which
-// buttons can be tapped (for tests that tap like a person) and what progress the game holds.
+// buttons can be tapped (for tests that tap like a person), what progress the game holds and
+// where the text layout may end a line.
 #include <emscripten/emscripten.h>
 
 #include <nlohmann/json.hpp>
@@ -15,14 +16,31 @@
 #include "engine/core/trace.h"
 #include "engine/platform/browser_services.h"
 #include "engine/services/store.h"
+#include "engine/ui/line_breaks.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/utf8.h"
 #include "web/web_fonts.h"
 
 EM_JS(void, qp_page_event, (const char* line), {
   if (Module["qpEvent"]) Module["qpEvent"](UTF8ToString(line));
 });
+
+// The text with "|" after each code point a line may end after, as the native tests mark it
+// ("one |two"), so the page's breaks can be compared with the native build's.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_line_breaks(const char* utf8) {
+  static std::string text;
+  std::vector<char32_t> cps;
+  eng::DecodeUtf8(utf8, cps);
+  const std::vector<eng::LineBreak> breaks = eng::FindLineBreaks(cps.data(), cps.size());
+  text.clear();
+  for (size_t i = 0; i < cps.size(); ++i) {
+    if (breaks[i] != eng::LineBreak::None) text += '|';
+    eng::AppendUtf8(cps[i], text);
+  }
+  return text.c_str();
+}
 
 // The buttons a person could tap now (shown, clickable, on top at their centre), with their
 // handler names and centres in drawable pixels, as a JSON array. It only looks.

@@ -63,6 +63,15 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     await page.goto(url);
     await game.ready(page);
     const fresh = await poll("the progress to load", () => page.evaluate(() => window.quarrypop.progress()), 60000);
+    // The page's line breaker (the npm package linebreak under our rules) ends lines where the
+    // native build's libunibreak does: the consent text's German and Japanese sentences, as
+    // the native build marks them.
+    const marked = [
+      "Bitte |lies |unsere |Nutzungsbedingungen |und |Datenschutzerklärung.",
+      "利|用|規|約|と|プ|ラ|イ|バ|シー|ポ|リ|シー|を|お|読|み|く|だ|さ|い。",
+    ];
+    const broken = await page.evaluate((texts) => texts.map((t) => window.quarrypop.lineBreaks(t)), marked.map((m) => m.replaceAll("|", "")));
+    assert.deepEqual(broken, marked, "line breaks of the page against the native build's");
     assert.ok(await settleConsent(page, finger), "a first visit shows the consent popup");
     // An English reader needs the packaged Latin font alone.
     assert.deepEqual(fontsFetched, [], "fonts fetched by a Latin-script player");
