@@ -12,6 +12,8 @@
 
 // Fetches each named file (the page maps a name to its address, Module.qpFontUrl) into the
 // folder, then calls qp_fonts_arrived. A failed fetch leaves its file out with a warning.
+// The JavaScript inside is not C++: clang-format would split its !== in two.
+// clang-format off
 EM_JS(void, qp_fetch_fonts, (const char* folder, const char* names), {
   var dir = UTF8ToString(folder);
   var list = JSON.parse(UTF8ToString(names));
@@ -33,10 +35,11 @@ EM_JS(void, qp_fetch_fonts, (const char* folder, const char* names), {
         try {
           Module["_qp_fonts_arrived"]();
         } catch (e) {
-          if (e != = "unwind") throw e;
+          if (e !== "unwind") throw e;
         }
       });
 });
+// clang-format on
 
 namespace qp::web {
 namespace {

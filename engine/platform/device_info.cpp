@@ -8,13 +8,16 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
 // The language the browser's user reads, as BCP 47 ("pt-BR", "zh-Hant-TW").
+// The JavaScript inside is not C++: clang-format would split its !== in two.
+// clang-format off
 EM_JS(char*, qp_browser_language, (), {
-  var tag = (typeof navigator != = "undefined" && navigator.language) || "";
+  var tag = (typeof navigator !== "undefined" && navigator.language) || "";
   var size = lengthBytesUTF8(tag) + 1;
   var text = _malloc(size);
   stringToUTF8(tag, text, size);
   return text;
 });
+// clang-format on
 #endif
 
 namespace eng {

@@ -7,9 +7,12 @@
 // Browsers refuse (and log an error for) vibration before the person has touched the page, so
 // until the page has seen a gesture (web/pre.js notes the first touch's end, click or key) a
 // pulse is dropped.
+// The JavaScript inside is not C++: clang-format would split its !== in two.
+// clang-format off
 EM_JS(void, qp_vibrate, (int ms), {
-  if (typeof navigator != = "undefined" && navigator.vibrate && Module["qpUserGestured"]) navigator.vibrate(ms);
+  if (typeof navigator !== "undefined" && navigator.vibrate && Module["qpUserGestured"]) navigator.vibrate(ms);
 });
+// clang-format on
 
 // web/pre.js owns the mount and the write-back (it coalesces overlapping writes).
 EM_JS(void, qp_persist_data, (), {
