@@ -86,13 +86,16 @@ void Autoplay::OnDisable() {
     m_holding = false;
 }
 
+std::optional<bool> CupPourPress() {
+  const Cupp* cup = Cupp::Instance();
+  if (!cup || !cup->m_finishCalled) return std::nullopt;
+  return cup->IsCapFull() && !cup->m_pressed && cup->m_touchTime <= 0;
+}
+
 bool Autoplay::PourFullCup() {
-  // What a player sees: the cup has stopped taking balls and its counter reads 10 or more.
-  Cupp* cup = Cupp::Instance();
-  if (!cup || !cup->m_finishCalled) return false;
-  const bool waiting = cup->IsCapFull() && !cup->m_pressed && cup->m_touchTime <= 0;
-  Press(waiting);
-  return true;
+  const std::optional<bool> press = CupPourPress();
+  if (press) Press(*press);
+  return press.has_value();
 }
 
 void Autoplay::Update() {

@@ -7,6 +7,7 @@
 // stage it pours a full cup: one tap once the cup has settled on a full count.
 #pragma once
 #include <functional>
+#include <optional>
 
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
@@ -14,6 +15,11 @@
 namespace qp {
 
 class BallMover;
+
+// What a player sees of the bonus stage's cup: nothing (nullopt) while no stage has ended into
+// it; then whether to hold the screen, which is while the cup has stopped taking balls, its
+// counter reads 10 or more and no pour has started. Both built-in players tap by it.
+std::optional<bool> CupPourPress();
 
 class Autoplay : public eng::Component {
   ENG_COMPONENT(Autoplay)

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/autoplay.h"
 #include "ball/ball.h"
 #include "ball/ball_mover.h"
 #include "ball/ball_skin_models.h"
-#include "bonus/cupp.h"
 #include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/physics/collider.h"
@@ -137,10 +137,9 @@ void SkillPlayer::OnDisable() {
 }
 
 bool SkillPlayer::PourFullCup() {
-  Cupp* cup = Cupp::Instance();
-  if (!cup || !cup->m_finishCalled) return false;
-  Press(cup->IsCapFull() && !cup->m_pressed && cup->m_touchTime <= 0);
-  return true;
+  const std::optional<bool> press = CupPourPress();
+  if (press) Press(*press);
+  return press.has_value();
 }
 
 void SkillPlayer::ObserveSpin() {
