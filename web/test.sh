@@ -11,7 +11,9 @@ cd "$root"
 t0=$(date +%s)
 "$root/web/build.sh"
 t1=$(date +%s)
-QP_SITE="$root/build/web/site" node --test web/e2e/
+# Each test has its own time limit; --test-force-exit ends the run when the last one ends even
+# if a browser or server of a failed test is still open, and timeout bounds the whole.
+QP_SITE="$root/build/web/site" timeout --kill-after=30 1800 node --test --test-force-exit web/e2e/
 t2=$(date +%s)
 echo "web test: build $((t1 - t0)) s, end-to-end $((t2 - t1)) s"
 # A phone downloads all of it before the first frame: the page stays within 1.5 MiB.

@@ -13,8 +13,8 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { chromium } = require("playwright-core");
-const { serve, launchOptions } = require("./page_server");
-const { Finger, game, poll, settleConsent, playAreaPoint } = require("./phone");
+const { serve, stop, launchOptions } = require("./page_server");
+const { Finger, game, poll, within, settleConsent, playAreaPoint } = require("./phone");
 
 const root = path.resolve(__dirname, "../..");
 const site = path.resolve(process.env.QP_SITE || path.join(root, "build/web/site"));
@@ -161,8 +161,8 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     assert.deepEqual(consoleErrors, [], "errors the browser logged");
     assert.deepEqual(errors, [], "no uncaught errors in the page");
   } finally {
-    await context.close();
-    server.close();
+    await within(30000, context.close(), "the browser to close").catch(() => {});
+    stop(server);
     fs.rmSync(profile, { recursive: true, force: true });
   }
 });
@@ -184,7 +184,7 @@ test("a Thai reader's page fetches the Thai fonts and no other", { timeout: 3000
     await page.screenshot({ path: path.join(outDir, "thai.png") });
     assert.deepEqual(errors, [], "no uncaught errors in the page");
   } finally {
-    await browser.close();
-    server.close();
+    await within(30000, browser.close(), "the browser to close").catch(() => {});
+    stop(server);
   }
 });

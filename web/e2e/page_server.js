@@ -116,7 +116,13 @@ function launchOptions() {
   return { executablePath: chromiumPath(), args };
 }
 
-module.exports = { serve, launchOptions, response };
+// Stops serving now: close() alone waits for the browser's idle keep-alive connections.
+function stop(server) {
+  server.closeAllConnections();
+  server.close();
+}
+
+module.exports = { serve, stop, launchOptions, response };
 
 if (require.main === module) {
   const [dir, port] = process.argv.slice(2);

@@ -30,10 +30,22 @@ const game = {
   events: (page, ev) => page.evaluate((e) => window.quarrypop.recentEvents().filter((x) => x.ev === e), ev),
 };
 
+// Waits for a promise at most ms; past that it rejects, saying what it waited for. A call into
+// the browser that never answers (a page or worker that stopped) then fails the test instead
+// of holding it, and the browser behind it, until the runner's timeout.
+function within(ms, promise, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`no answer within ${ms} ms: ${what}`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// Asks fn until it gives a truthy value, for at most timeoutMs in all, a hung call included.
 async function poll(what, fn, timeoutMs) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const value = await fn();
+    const value = await within(Math.max(end - Date.now(), 1000), Promise.resolve().then(fn), `waiting for ${what}`);
     if (value) return value;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
@@ -77,4 +89,4 @@ async function smash(page, finger, spot, ms) {
   }
 }
 
-module.exports = { Finger, game, poll, settleConsent, playAreaPoint, smash };
+module.exports = { Finger, game, poll, within, settleConsent, playAreaPoint, smash };

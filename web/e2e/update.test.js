@@ -11,8 +11,8 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { chromium } = require("playwright-core");
-const { serve, launchOptions } = require("./page_server");
-const { poll } = require("./phone");
+const { serve, stop, launchOptions } = require("./page_server");
+const { poll, within } = require("./phone");
 const { hashedName, writeServiceWorker } = require("../finish_site");
 
 const root = path.resolve(__dirname, "../..");
@@ -71,8 +71,9 @@ test("a new build is taken whole on the visit after the one that finds it", { ti
     // With no page of the old build open, the new one takes over.
     await poll("the new build to take over", async () => {
       for (const sw of context.serviceWorkers().reverse()) {
-        const done = await sw.evaluate(() => !self.registration.waiting && !self.registration.installing &&
-          !!self.registration.active && self.registration.active.state === "activated").catch(() => false);
+        // A worker that has stopped may never answer: it is skipped.
+        const done = await within(3000, sw.evaluate(() => !self.registration.waiting && !self.registration.installing &&
+          !!self.registration.active && self.registration.active.state === "activated"), "a service worker").catch(() => false);
         if (done) return true;
       }
       return false;
@@ -83,8 +84,8 @@ test("a new build is taken whole on the visit after the one that finds it", { ti
     assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller));
     await page.close();
   } finally {
-    await context.close();
-    server.close();
+    await within(30000, context.close(), "the browser to close").catch(() => {});
+    stop(server);
     fs.rmSync(work, { recursive: true, force: true });
   }
 });
