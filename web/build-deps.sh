@@ -158,6 +158,9 @@ harfbuzz() {
     -DHB_NO_BUFFER_SERIALIZE -DHB_NO_BUFFER_VERIFY -DHB_NO_BITMAP -DHB_NO_CFF -DHB_NO_COLOR -DHB_NO_DRAW
     -DHB_NO_PAINT -DHB_NO_MATH -DHB_NO_META -DHB_NO_STYLE -DHB_NO_AAT -DHB_NO_ERRNO -DHB_NO_GETENV
     -DHB_NO_SETLOCALE -DHB_NO_LAYOUT_COLLECT_GLYPHS -DHB_NO_LAYOUT_UNUSED -DHB_NO_OT_FONT_GLYPH_NAMES"
+  # Its traces are off, yet every traced function still hands its signature to the no-op
+  # tracer, which kept 100 KB of function names in the program: they become empty strings.
+  sed -i 's|^#define HB_FUNC __PRETTY_FUNCTION__$|#define HB_FUNC ""|' "$1/src/hb.hh"
   cmake_lib harfbuzz "$1" -DHB_HAVE_FREETYPE=OFF -DHB_HAVE_GLIB=OFF -DHB_HAVE_GOBJECT=OFF \
     -DHB_HAVE_ICU=OFF -DHB_BUILD_UTILS=OFF -DHB_BUILD_SUBSET=OFF -DCMAKE_CXX_FLAGS="$(echo $flags)"
 }
