@@ -7,6 +7,8 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/synth_recipe.h"
 #include "engine/core/log.h"
+#include "engine/core/object.h"
+#include "engine/core/ref.h"
 #include "engine/core/scene.h"
 #include "fx/sounds_man.h"
 
@@ -69,8 +71,9 @@ std::vector<SoundSpec> ReadSoundBank(const std::string& path) {
 
 SoundBankSynthesis::SoundBankSynthesis(const std::string& path, int workers) : m_specs(ReadSoundBank(path)) {
   m_results.resize(m_specs.size());
-  m_batch = std::make_unique<eng::WorkerBatch>(
-      m_specs.size(), [this](size_t i) { m_results[i] = eng::SynthesizeRecipe(m_specs[i].recipe); }, workers);
+  if (workers > 0)
+    m_batch = std::make_unique<eng::WorkerBatch>(
+        m_specs.size(), [this](size_t i) { m_results[i] = eng::SynthesizeRecipe(m_specs[i].recipe); }, workers);
 }
 
 SoundBankSynthesis::~SoundBankSynthesis() = default;
@@ -78,10 +81,11 @@ SoundBankSynthesis::~SoundBankSynthesis() = default;
 std::vector<SoundBankSynthesis::Sound> SoundBankSynthesis::Take() {
   ENG_ASSERT(!m_taken, "take the sound bank once: build the sounds from it once");
   m_taken = true;
-  m_batch->Wait();
+  if (m_batch) m_batch->Wait();
   std::vector<Sound> out;
   out.reserve(m_specs.size());
   for (size_t i = 0; i < m_specs.size(); ++i) {
+    if (!m_batch) m_results[i] = eng::SynthesizeRecipe(m_specs[i].recipe);
     auto clip = eng::AudioClip::FromSynthesis(std::move(m_results[i]), m_specs[i].id);
     out.push_back({std::move(m_specs[i]), std::move(clip)});
   }
@@ -89,14 +93,65 @@ std::vector<SoundBankSynthesis::Sound> SoundBankSynthesis::Take() {
   return out;
 }
 
-eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, SoundBankSynthesis& bank) {
+std::vector<SoundSpec> SoundBankSynthesis::TakeSpecs() {
+  ENG_ASSERT(!m_taken && !m_batch, "take the specs of a bank without workers, once, instead of its sounds");
+  m_taken = true;
+  m_results.clear();
+  return std::move(m_specs);
+}
+
+namespace {
+
+eng::AudioSource* AddSource(eng::Scene& scene, eng::Object* root, const SoundSpec& spec,
+                            std::shared_ptr<const eng::AudioClip> clip) {
+  eng::Object* obj = scene.CreateObject(spec.id, root);
+  auto* src = obj->AddComponent<eng::AudioSource>(std::move(clip));
+  src->SetVolume(spec.volume);
+  src->SetPitch(spec.pitch);
+  src->SetLoop(spec.loop);
+  return src;
+}
+
+// Makes the clip of one sound a frame, in the file's order, and hands it to that sound's own
+// source (copies started before it play nothing); switches itself off after the last.
+class LateSoundClips : public eng::Component {
+  ENG_COMPONENT(LateSoundClips)
+ public:
+  struct Pending {
+    SoundSpec spec;
+    eng::Ref<eng::Object> object;
+  };
+  LateSoundClips() = default;
+  explicit LateSoundClips(std::vector<Pending> pending) : m_pending(std::move(pending)) {}
+
+  void Update() override {
+    if (m_next < m_pending.size()) {
+      Pending& p = m_pending[m_next++];
+      auto clip = eng::AudioClip::FromSynthesis(eng::SynthesizeRecipe(p.spec.recipe), p.spec.id);
+      if (eng::Object* obj = p.object.Get())
+        if (auto* src = obj->GetComponent<eng::AudioSource>()) src->SetClip(std::move(clip));
+    }
+    if (m_next >= m_pending.size()) SetEnabled(false);
+  }
+
+ private:
+  std::vector<Pending> m_pending;
+  size_t m_next = 0;
+};
+
+}  // namespace
+
+eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, SoundBankSynthesis& bank, ClipTiming timing) {
   eng::Object* root = scene.CreateObject("Sounds", parent);
-  for (SoundBankSynthesis::Sound& sound : bank.Take()) {
-    eng::Object* obj = scene.CreateObject(sound.spec.id, root);
-    auto* src = obj->AddComponent<eng::AudioSource>(std::move(sound.clip));
-    src->SetVolume(sound.spec.volume);
-    src->SetPitch(sound.spec.pitch);
-    src->SetLoop(sound.spec.loop);
+  if (timing == ClipTiming::OneAFrame && !bank.InBackground()) {
+    std::vector<LateSoundClips::Pending> pending;
+    for (SoundSpec& spec : bank.TakeSpecs()) {
+      eng::Object* obj = AddSource(scene, root, spec, nullptr)->GetObject();
+      pending.push_back({std::move(spec), eng::Ref<eng::Object>(obj)});
+    }
+    root->AddComponent<LateSoundClips>(std::move(pending));
+  } else {
+    for (SoundBankSynthesis::Sound& sound : bank.Take()) AddSource(scene, root, sound.spec, std::move(sound.clip));
   }
   // Added last: SoundsMan registers the children it finds when it wakes.
   root->AddComponent<SoundsMan>();

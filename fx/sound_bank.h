@@ -36,7 +36,8 @@ std::vector<SoundSpec> ReadSoundBank(const std::string& path);
 // the bank's cost: tens of milliseconds). Reading the file, and its warnings, happen in the
 // constructor on the caller's thread; the workers only run the pure synthesis, and Take makes
 // the clips (and logs bad recipes) back on the caller's thread. Built once by the app; without
-// threads (the browser build) Take synthesizes in place.
+// threads (a single core, the browser build) Take synthesizes in place, or the caller makes
+// the clips one at a time later (TakeSpecs, BuildSounds' ClipTiming::OneAFrame).
 class SoundBankSynthesis {
  public:
   explicit SoundBankSynthesis(const std::string& path, int workers = eng::WorkerBatch::DefaultWorkers());
@@ -50,6 +51,10 @@ class SoundBankSynthesis {
   };
   // Every sound of the file in order, waiting for the workers first. Once only: the clips move out.
   std::vector<Sound> Take();
+  // Whether worker threads make the clips while the caller goes on.
+  bool InBackground() const { return m_batch != nullptr; }
+  // Instead of Take, for a bank without workers: the sounds' settings, no clip made yet.
+  std::vector<SoundSpec> TakeSpecs();
 
  private:
   std::vector<SoundSpec> m_specs;
@@ -58,9 +63,15 @@ class SoundBankSynthesis {
   bool m_taken = false;
 };
 
+// When the clips are made: all before BuildSounds returns, or, for a bank without workers whose
+// synthesis would hold up the start, one a frame from the first frame on (a sound asked for
+// before its clip is made plays nothing; the browser cannot play any before the first touch).
+enum class ClipTiming { Now, OneAFrame };
+
 // Creates "Sounds" under `parent` (a root when null) with every sound of the bank, then adds
 // SoundsMan to it, which registers them. Returns the "Sounds" object.
-eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, SoundBankSynthesis& bank);
+eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, SoundBankSynthesis& bank,
+                         ClipTiming timing = ClipTiming::Now);
 // The same, synthesizing the file on the spot.
 eng::Object* BuildSounds(eng::Scene& scene, eng::Object* parent, const std::string& recipesPath);
 

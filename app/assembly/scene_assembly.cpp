@@ -51,7 +51,7 @@ void AssembleServices(SceneContext& ctx) {
   eng::Object* root = ctx.scene.CreateObject("Services");
   root->AddComponent<TimerCall>();
   if (ctx.sounds)
-    BuildSounds(ctx.scene, root, *ctx.sounds);
+    BuildSounds(ctx.scene, root, *ctx.sounds, ClipTiming::OneAFrame);
   else
     BuildSounds(ctx.scene, root, ctx.contentDir + "/sounds.json");
   // Effects tap through the same limiter as everything else.

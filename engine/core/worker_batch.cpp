@@ -23,6 +23,9 @@ void WorkerBatch::Wait() {
 }
 
 int WorkerBatch::DefaultWorkers() {
+#ifdef __EMSCRIPTEN__
+  return 0;
+#endif
   // Enough to take the batches off the start-up path; each more thread would only add a stack
   // and an allocator arena that stay for the rest of the run.
   const unsigned cores = std::thread::hardware_concurrency();

@@ -23,7 +23,8 @@ class WorkerBatch {
   // Returns once every job has run.
   void Wait();
 
-  // A few threads, one core left to the main thread; 0 on a single core.
+  // A few threads, one core left to the main thread; 0 on a single core and in the browser
+  // build, which has no threads.
   static int DefaultWorkers();
 
  private:

@@ -487,4 +487,51 @@ TEST_F(SoundBank, WorkerThreadsMakeTheSameClipsAndReportOnTake) {
   EXPECT_FALSE(elsewhere);
 }
 
+// Without workers the bank can leave its clips to the frames: the sounds exist and register at
+// once, each gets the clip Take would make, one a frame in file order, and a play before its
+// clip is made sounds nothing, with no warning.
+TEST_F(SoundBank, ABankWithoutWorkersCanMakeItsClipsOneAFrame) {
+  std::vector<qp::SoundBankSynthesis::Sound> reference;
+  {
+    qp::SoundBankSynthesis inPlace(QP_CONTENT_DIR "/sounds.json", 0);
+    reference = inPlace.Take();
+  }
+  ASSERT_GT(reference.size(), 3u);
+  std::vector<std::string> warnings;
+  eng::SetLogSink([&](eng::LogLevel, std::string_view, std::string_view m) { warnings.emplace_back(m); });
+  qp::SoundBankSynthesis bank(QP_CONTENT_DIR "/sounds.json", 0);
+  ASSERT_FALSE(bank.InBackground());
+  eng::Object* root = qp::BuildSounds(m_scene, nullptr, bank, qp::ClipTiming::OneAFrame);
+  ASSERT_EQ(root->Children().size(), reference.size());
+  const std::string last = reference.back().spec.id;
+  ASSERT_TRUE(SoundsMan::IsRegistered(last));
+  EXPECT_EQ(SoundsMan::GetSound(last)->Src()->Clip(), nullptr);
+  SoundsMan::Play(last);
+  EXPECT_FALSE(SoundsMan::GetSound(last)->Src()->IsPlaying());
+  for (size_t frame = 0; frame < reference.size(); ++frame) {
+    Frames(1);
+    for (size_t i = 0; i < reference.size(); ++i) {
+      const auto& clip = root->Children()[i]->GetComponent<eng::AudioSource>()->Clip();
+      ASSERT_EQ(clip != nullptr, i <= frame) << "sound " << i << " after frame " << frame;
+      if (clip) {
+        EXPECT_EQ(clip->Samples(), reference[i].clip->Samples()) << reference[i].spec.id;
+      }
+    }
+  }
+  SoundsMan::Play(last);
+  EXPECT_TRUE(SoundsMan::GetSound(last)->Src()->IsPlaying());
+  eng::SetLogSink({});
+  EXPECT_EQ(warnings, std::vector<std::string>{});
+}
+
+// A bank with workers makes its clips in the background whatever the timing asked.
+TEST_F(SoundBank, ABankWithWorkersHasEveryClipAtOnce) {
+  qp::SoundBankSynthesis bank(QP_CONTENT_DIR "/sounds.json", 2);
+  ASSERT_TRUE(bank.InBackground());
+  eng::Object* root = qp::BuildSounds(m_scene, nullptr, bank, qp::ClipTiming::OneAFrame);
+  for (eng::Object* child : root->Children()) {
+    EXPECT_NE(child->GetComponent<eng::AudioSource>()->Clip(), nullptr) << child->Name();
+  }
+}
+
 }  // namespace
