@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/assembly/ads_assembly.h"
 #include "app/assembly/consent_assembly.h"
@@ -12,6 +10,7 @@
 #include "app/harness_click.h"
 #include "app/preset.h"
 #include "app/ui_dump.h"
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -128,11 +127,9 @@ bool App::SetUpRemoteConfig(std::string& error) {
   completer->m_remote = m_remote.get();
   completer->m_document = nlohmann::json::object();
   if (!m_options.remoteFile.empty()) {
-    std::ifstream f(m_options.remoteFile, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    completer->m_document = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (!f || completer->m_document.is_discarded() || !completer->m_document.is_object()) {
+    const std::optional<std::string> text = eng::ReadFileText(m_options.remoteFile);
+    if (text) completer->m_document = nlohmann::json::parse(*text, nullptr, false);
+    if (!text || completer->m_document.is_discarded() || !completer->m_document.is_object()) {
       error = "remote settings " + m_options.remoteFile + " are not a readable JSON object";
       return false;
     }

@@ -1,21 +1,20 @@
 #include "app/preset.h"
 
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
+
+#include "engine/core/file_text.h"
 
 namespace qp {
 
 bool ApplyPreset(const std::string& path, eng::KeyValueStore& store, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  const std::optional<std::string> text = eng::ReadFileText(path);
+  if (!text) {
     error = "cannot read preset " + path;
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(ss.str(), nullptr, false);
+  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(*text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     error = "preset " + path + " is not a JSON object";
     return false;

@@ -1,8 +1,10 @@
 #include "app/script.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string_view>
+
+#include "engine/core/file_text.h"
 
 namespace qp {
 
@@ -101,15 +103,18 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
 
 bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::string& error) {
   out.clear();
-  std::istringstream in(text);
-  std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  // Lines end at \n; a \r before it is blank space to JSON, and the last line needs no \n.
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
     ++number;
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
     ScriptAction a{};
     std::string why;
-    nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
     if (j.is_discarded()) why = "not valid JSON";
     if (!why.empty() || !ParseLine(j, a, why)) {
       error = "script line " + std::to_string(number) + ": " + why;
@@ -124,14 +129,12 @@ bool ParseScript(const std::string& text, std::vector<ScriptAction>& out, std::s
 }
 
 bool ReadScript(const std::string& path, std::vector<ScriptAction>& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  const std::optional<std::string> text = eng::ReadFileText(path);
+  if (!text) {
     error = "cannot read script " + path;
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ParseScript(ss.str(), out, error);
+  return ParseScript(*text, out, error);
 }
 
 }  // namespace qp

@@ -1,19 +1,9 @@
 #include "base/content_json.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 
 namespace qp {
-
-std::optional<std::string> ReadContentText(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::optional<nlohmann::json> ParseContentJson(const std::string& text, const std::string& origin) {
   try {
@@ -27,7 +17,7 @@ std::optional<nlohmann::json> ParseContentJson(const std::string& text, const st
 }
 
 std::optional<nlohmann::json> LoadContentJson(const std::string& path) {
-  auto text = ReadContentText(path);
+  auto text = eng::ReadFileText(path);
   if (!text) {
     eng::LogWarning("content", path + ": cannot be read, using built-in data");
     return std::nullopt;

@@ -8,14 +8,11 @@
 
 namespace qp {
 
-// The file's text, or nothing when it cannot be opened.
-std::optional<std::string> ReadContentText(const std::string& path);
-
 // The parsed document, or nothing with one "content" log line naming `origin` when the text
 // is not valid JSON or its top level is not an object.
 std::optional<nlohmann::json> ParseContentJson(const std::string& text, const std::string& origin);
 
-// ReadContentText then ParseContentJson; a missing file is logged too.
+// eng::ReadFileText then ParseContentJson; a missing file is logged too.
 std::optional<nlohmann::json> LoadContentJson(const std::string& path);
 
 // Reads member `name` of object `j` into `out` with a typed read (eng::JsonAsInt, ...). An

@@ -1,10 +1,8 @@
 #include "consent/user_consent_manager.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "base/stats.h"
 #include "consent/gdpr_window_controller.h"
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/trace.h"
@@ -25,11 +23,9 @@ class ConsentTaskHost : public eng::Component {
 };
 
 bool ReadText(const std::string& path, std::string& text) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return false;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  text = ss.str();
+  std::optional<std::string> read = eng::ReadFileText(path);
+  if (!read) return false;
+  text = std::move(*read);
   return true;
 }
 

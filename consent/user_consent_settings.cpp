@@ -1,10 +1,9 @@
 #include "consent/user_consent_settings.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 
 namespace qp {
@@ -57,14 +56,12 @@ bool ReadUserConsentSettings(const std::string& text, UserConsentSettings& out, 
 }
 
 bool LoadUserConsentSettings(const std::string& path, UserConsentSettings& out, std::string& error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
+  const std::optional<std::string> text = eng::ReadFileText(path);
+  if (!text) {
     error = "cannot read " + path;
     return false;
   }
-  std::stringstream ss;
-  ss << f.rdbuf();
-  if (!ReadUserConsentSettings(ss.str(), out, error)) {
+  if (!ReadUserConsentSettings(*text, out, error)) {
     error = path + ": " + error;
     return false;
   }

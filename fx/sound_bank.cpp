@@ -1,11 +1,11 @@
 #include "fx/sound_bank.h"
 
-#include <fstream>
 #include <unordered_set>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/synth_recipe.h"
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
@@ -36,12 +36,12 @@ bool ParseSpec(const nlohmann::json& j, SoundSpec& out, std::string& error) {
 }  // namespace
 
 std::vector<SoundSpec> ReadSoundBank(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
+  const std::optional<std::string> text = eng::ReadFileText(path);
+  if (!text) {
     eng::LogWarning(kTag, "cannot read " + path + "; the game runs without sounds");
     return {};
   }
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("sounds") || !doc["sounds"].is_array()) {
     eng::LogWarning(kTag, path + " is not an object with a \"sounds\" array; the game runs without sounds");
     return {};

@@ -1,8 +1,7 @@
 #include "tower/road_config.h"
 
-#include <fstream>
-
 #include "base/content_json.h"
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 #include "engine/services/json_value.h"
 
@@ -62,7 +61,7 @@ nlohmann::json ToJson(const LevelsJSON& levels) {
 }
 
 void RoadConfig::LoadJSON() {
-  const std::string text = m_resourcePath.empty() ? std::string() : ReadContentText(m_resourcePath).value_or("");
+  const std::string text = m_resourcePath.empty() ? std::string() : eng::ReadFileText(m_resourcePath).value_or("");
   if (!text.empty()) LoadText(text, m_resourcePath);
 }
 
@@ -92,19 +91,17 @@ const Level* RoadConfig::GetLevel(int i) const {
 bool RoadConfig::ToJSON() const {
   ENG_ASSERT(!m_resourcePath.empty(), "set RoadConfig::m_resourcePath before writing the levels resource");
   nlohmann::json doc = nlohmann::json::object();
-  if (auto text = ReadContentText(m_resourcePath)) {
+  if (auto text = eng::ReadFileText(m_resourcePath)) {
     // Written quietly: a broken file is simply replaced.
     doc = nlohmann::json::parse(*text, nullptr, false);
     if (!doc.is_object()) doc = nlohmann::json::object();
   }
   doc["levels"] = ToJson(LevelsJSON{m_levels})["levels"];
-  std::ofstream file(m_resourcePath, std::ios::binary | std::ios::trunc);
-  if (!file) {
+  if (!eng::WriteFileText(m_resourcePath, doc.dump(2) + '\n')) {
     eng::LogWarning("content", m_resourcePath + ": cannot be written");
     return false;
   }
-  file << doc.dump(2) << '\n';
-  return static_cast<bool>(file);
+  return true;
 }
 
 }  // namespace qp

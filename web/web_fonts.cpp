@@ -3,11 +3,11 @@
 #include <emscripten/emscripten.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "engine/core/file_text.h"
 #include "engine/platform/device_info.h"
 
 // Fetches each named file (the page maps a name to its address, Module.qpFontUrl) into the
@@ -55,9 +55,9 @@ struct Pending {
 } g_pending;
 
 nlohmann::json ReadJson(const fs::path& path) {
-  std::ifstream in(path);
-  if (!in) return nullptr;
-  return nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  const std::optional<std::string> text = eng::ReadFileText(path.string());
+  if (!text) return nullptr;
+  return nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
 }
 
 // The language the game will read: the browser's, unless the address gave one (--lang).
@@ -84,7 +84,7 @@ void KeepPresentFonts(const fs::path& folder) {
     if (present) kept.push_back(entry);
   }
   doc["chain"] = std::move(kept);
-  std::ofstream(list) << doc.dump();
+  eng::WriteFileText(list.string(), doc.dump());
 }
 
 fs::path g_folder;

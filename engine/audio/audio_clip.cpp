@@ -4,10 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "engine/audio/synth_recipe.h"
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -68,14 +67,12 @@ std::shared_ptr<const AudioClip> AudioClip::SynthesizeText(std::string_view reci
 
 std::shared_ptr<const AudioClip> AudioClip::SynthesizeFile(const std::string& path) {
   std::string name = std::filesystem::path(path).stem().string();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const std::optional<std::string> text = ReadFileText(path);
+  if (!text) {
     LogWarning("audio", "cannot read sound recipe " + path + "; using silence");
     return SilentClip(std::move(name));
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return SynthesizeText(text.str(), std::move(name));
+  return SynthesizeText(*text, std::move(name));
 }
 
 }  // namespace eng

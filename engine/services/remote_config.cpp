@@ -4,9 +4,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 #include "engine/core/main_queue.h"
 #include "engine/services/http.h"
@@ -53,11 +52,9 @@ std::string RemoteConfig::CachePath() const {
 bool RemoteConfig::LoadCache() {
   std::string path = CachePath();
   if (path.empty()) return false;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;  // no cache yet: the usual first launch
-  std::stringstream text;
-  text << file.rdbuf();
-  nlohmann::json document = ParseObject(text.str());
+  const std::optional<std::string> text = ReadFileText(path);
+  if (!text) return false;  // no cache yet: the usual first launch
+  nlohmann::json document = ParseObject(*text);
   if (document.is_null()) {
     LogWarning(kTag, "cached configuration " + path + " is not a JSON object; ignored");
     return false;

@@ -1,9 +1,8 @@
 #include "engine/services/settings.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 #include "engine/services/json_value.h"
 
@@ -23,15 +22,13 @@ std::string Lower(std::string text) {
 }  // namespace
 
 bool Settings::Load(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  const std::optional<std::string> text = ReadFileText(path);
+  if (!text) {
     m_values = nlohmann::json::object();
     LogWarning(kTag, "cannot read " + path + "; using empty settings");
     return false;
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  return LoadText(text.str(), path);
+  return LoadText(*text, path);
 }
 
 bool Settings::LoadText(const std::string& text, const std::string& origin) {

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/file_text.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -78,8 +78,8 @@ std::vector<std::string> FontLibrary::DefaultDirs() {
 void FontLibrary::LoadDefaultChain() { Build(DefaultSpecs(), DefaultDirs()); }
 
 void FontLibrary::LoadChain(const std::string& fontsJsonPath) {
-  std::ifstream in(fontsJsonPath);
-  if (!in) {
+  const std::optional<std::string> text = ReadFileText(fontsJsonPath);
+  if (!text) {
     LogWarning("font", "cannot read " + fontsJsonPath + "; using the built-in font chain");
     LoadDefaultChain();
     return;
@@ -87,7 +87,7 @@ void FontLibrary::LoadChain(const std::string& fontsJsonPath) {
   std::vector<EntrySpec> specs;
   std::vector<std::string> dirs;
   try {
-    const auto doc = nlohmann::json::parse(in);
+    const auto doc = nlohmann::json::parse(*text);
     const fs::path base = fs::path(fontsJsonPath).parent_path();
     for (const auto& d : doc.value("search_dirs", nlohmann::json::array())) {
       fs::path p = d.get<std::string>();
