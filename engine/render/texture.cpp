@@ -7,10 +7,10 @@
 #include "engine/render/render_device.h"
 
 // Static linkage keeps our copy of stb_image private to this file, whatever other modules do.
+// The game's pictures are PNG: the other decoders would only add to the page's download.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"

@@ -25,7 +25,7 @@ class Texture {
   static std::shared_ptr<Texture> CreateFilled(int width, int height, const uint8_t rgba[4],
                                                TextureFilter filter = TextureFilter::Linear,
                                                TextureWrap wrap = TextureWrap::Clamp);
-  // A PNG (or any picture stb_image reads) from a file or memory; null and one warning line
+  // A PNG (the one picture format built in) from a file or memory; null and one warning line
   // when it cannot be read.
   static std::shared_ptr<Texture> LoadFile(const std::string& path);
   static std::shared_ptr<Texture> LoadMemory(const uint8_t* bytes, size_t size, const std::string& nameForLog);
