@@ -61,14 +61,39 @@ function chunk(type, data) {
   return Buffer.concat([head, data, crc]);
 }
 
-// The icon at size x size pixels as PNG bytes, in the colours of a theme of content/themes.json.
+// One row's PNG filters (none, sub, up, average, Paeth) over 3-byte pixels; the one whose bytes
+// sum smallest as signed values is kept, the usual guess at what deflate packs best.
+function filterRow(row, prev) {
+  const bpp = 3;
+  const paeth = (a, b, c) => {
+    const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  };
+  let best = null, bestCost = Infinity;
+  for (let type = 0; type < 5; type++) {
+    const out = Buffer.alloc(row.length + 1);
+    out[0] = type;
+    let cost = 0;
+    for (let i = 0; i < row.length; i++) {
+      const a = i >= bpp ? row[i - bpp] : 0, b = prev ? prev[i] : 0, c = prev && i >= bpp ? prev[i - bpp] : 0;
+      const predicted = [0, a, b, (a + b) >> 1, paeth(a, b, c)][type];
+      out[i + 1] = (row[i] - predicted) & 0xff;
+      cost += out[i + 1] < 128 ? out[i + 1] : 256 - out[i + 1];
+    }
+    if (cost < bestCost) [best, bestCost] = [out, cost];
+  }
+  return best;
+}
+
+// The icon at size x size pixels as PNG bytes (opaque RGB), in the colours of a theme of
+// content/themes.json. The small one is fetched on a first visit, so it is packed tight.
 function drawIcon(size, theme) {
   const paint = painter(theme);
   const n = 4;
-  const rows = Buffer.alloc(size * (size * 4 + 1));
+  const filtered = [];
+  let prev = null;
   for (let py = 0; py < size; py++) {
-    const row = py * (size * 4 + 1);
-    rows[row] = 0;  // no filter
+    const row = Buffer.alloc(size * 3);
     for (let px = 0; px < size; px++) {
       const sum = [0, 0, 0];
       for (let sy = 0; sy < n; sy++)
@@ -76,18 +101,18 @@ function drawIcon(size, theme) {
           const c = paint((px + (sx + 0.5) / n) / size, (py + (sy + 0.5) / n) / size);
           sum[0] += c[0]; sum[1] += c[1]; sum[2] += c[2];
         }
-      const o = row + 1 + px * 4;
-      for (let i = 0; i < 3; i++) rows[o + i] = Math.round(sum[i] / (n * n));
-      rows[o + 3] = 255;
+      for (let i = 0; i < 3; i++) row[px * 3 + i] = Math.round(sum[i] / (n * n));
     }
+    filtered.push(filterRow(row, prev));
+    prev = row;
   }
   const header = Buffer.alloc(13);
   header.writeUInt32BE(size, 0);
   header.writeUInt32BE(size, 4);
   header[8] = 8;  // bits per channel
-  header[9] = 6;  // RGBA
+  header[9] = 2;  // RGB
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header),
-    chunk("IDAT", zlib.deflateSync(rows, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
+    chunk("IDAT", zlib.deflateSync(Buffer.concat(filtered), { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
 }
 
 module.exports = { drawIcon };
