@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -24,12 +25,34 @@ struct MeshVertex {
   Vec4 color;
 };
 
+// The values a program's uniforms last received. A GL program keeps its uniforms between uses,
+// so a draw sends only those that changed: most draws of a frame share the frame's values and
+// many their material's, and in the browser every uniform call is a trip through JavaScript.
+struct SentUniforms {
+  bool known = false;  // nothing sent yet: every value goes
+  Mat4 viewProj{0};
+  Vec3 toLight{0}, lightColor{0}, ambient{0}, cameraPos{0};
+  float rim = 0, specular = 0, pixelSpace = 0, ratioWH = 0, offset = 0, opacity = 0, softDot = 0;
+  Vec2 targetSize{0};
+  Vec4 color{0}, color0{0}, color1{0};
+};
+
 struct Program {
   GLuint id = 0;
   GLint viewProj = -1, color = -1, tex = -1, toLight = -1, lightColor = -1, ambient = -1, cameraPos = -1, rim = -1,
         targetSize = -1, pixelSpace = -1, softDot = -1, color0 = -1, color1 = -1, ratioWH = -1, offset = -1,
         opacity = -1, specular = -1;
+  // Shared by the shader kinds that share this program.
+  std::shared_ptr<SentUniforms> sent = std::make_shared<SentUniforms>();
 };
+
+// Sends a uniform's value unless the program already holds it.
+template <typename T, typename SendFn>
+void SendChanged(bool known, T& held, const T& value, SendFn send) {
+  if (known && held == value) return;
+  held = value;
+  send();
+}
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
@@ -473,28 +496,34 @@ bool GlDevice::UseProgram(const DrawParams& p, bool pixelSpace) {
     s.boundProgram = prog.id;
   }
   const FrameParams& f = s.frame;
-  glUniformMatrix4fv(prog.viewProj, 1, GL_FALSE, &f.viewProj[0][0]);
-  glUniform3fv(prog.toLight, 1, &f.toLight[0]);
-  glUniform3fv(prog.lightColor, 1, &f.lightColor[0]);
-  glUniform3fv(prog.ambient, 1, &f.ambient[0]);
-  glUniform3fv(prog.cameraPos, 1, &f.cameraPos[0]);
-  glUniform1f(prog.rim, f.rim);
-  glUniform1f(prog.specular, f.specular);
-  glUniform2fv(prog.targetSize, 1, &f.targetSize[0]);
-  glUniform1f(prog.pixelSpace, pixelSpace ? 1.0f : 0.0f);
-  glUniform4fv(prog.color, 1, &p.color[0]);
-  glUniform4fv(prog.color0, 1, &p.color0[0]);
-  glUniform4fv(prog.color1, 1, &p.color1[0]);
-  glUniform1f(prog.ratioWH, p.ratioWH);
-  glUniform1f(prog.offset, p.offset);
-  glUniform1f(prog.opacity, p.opacity);
-  glUniform1f(prog.softDot, p.softDot ? 1.0f : 0.0f);
+  SentUniforms& h = *prog.sent;
+  const bool k = h.known;
+  SendChanged(k, h.viewProj, f.viewProj, [&] { glUniformMatrix4fv(prog.viewProj, 1, GL_FALSE, &f.viewProj[0][0]); });
+  SendChanged(k, h.toLight, f.toLight, [&] { glUniform3fv(prog.toLight, 1, &f.toLight[0]); });
+  SendChanged(k, h.lightColor, f.lightColor, [&] { glUniform3fv(prog.lightColor, 1, &f.lightColor[0]); });
+  SendChanged(k, h.ambient, f.ambient, [&] { glUniform3fv(prog.ambient, 1, &f.ambient[0]); });
+  SendChanged(k, h.cameraPos, f.cameraPos, [&] { glUniform3fv(prog.cameraPos, 1, &f.cameraPos[0]); });
+  SendChanged(k, h.rim, f.rim, [&] { glUniform1f(prog.rim, f.rim); });
+  SendChanged(k, h.specular, f.specular, [&] { glUniform1f(prog.specular, f.specular); });
+  SendChanged(k, h.targetSize, f.targetSize, [&] { glUniform2fv(prog.targetSize, 1, &f.targetSize[0]); });
+  const float pixels = pixelSpace ? 1.0f : 0.0f;
+  SendChanged(k, h.pixelSpace, pixels, [&] { glUniform1f(prog.pixelSpace, pixels); });
+  SendChanged(k, h.color, p.color, [&] { glUniform4fv(prog.color, 1, &p.color[0]); });
+  SendChanged(k, h.color0, p.color0, [&] { glUniform4fv(prog.color0, 1, &p.color0[0]); });
+  SendChanged(k, h.color1, p.color1, [&] { glUniform4fv(prog.color1, 1, &p.color1[0]); });
+  SendChanged(k, h.ratioWH, p.ratioWH, [&] { glUniform1f(prog.ratioWH, p.ratioWH); });
+  SendChanged(k, h.offset, p.offset, [&] { glUniform1f(prog.offset, p.offset); });
+  SendChanged(k, h.opacity, p.opacity, [&] { glUniform1f(prog.opacity, p.opacity); });
+  const float soft = p.softDot ? 1.0f : 0.0f;
+  SendChanged(k, h.softDot, soft, [&] { glUniform1f(prog.softDot, soft); });
+  // Every program samples unit 0; its sampler uniform is set once.
+  if (!k) glUniform1i(prog.tex, 0);
+  h.known = true;
   glActiveTexture(GL_TEXTURE0);
   if (p.texture)
     UploadTexture(*p.texture);
   else
     glBindTexture(GL_TEXTURE_2D, whiteTex);
-  glUniform1i(prog.tex, 0);
   return true;
 }
 
