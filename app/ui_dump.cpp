@@ -219,6 +219,17 @@ void EmitBox(const Drawn& d, bool decor) {
 
 }  // namespace
 
+nlohmann::ordered_json ShownTexts() {
+  Json texts = Json::array();
+  eng::UISystem* ui = eng::UISystem::Instance();
+  if (!ui) return texts;
+  for (const Drawn& d : CollectDrawn(*ui))
+    if (dynamic_cast<eng::UIText*>(d.element->graphic) && IsDrawnText(d))
+      texts.push_back(
+          {{"screen", d.screen}, {"name", d.name}, {"text", static_cast<eng::UIText*>(d.element->graphic)->Text()}});
+  return texts;
+}
+
 void DumpUi() {
   eng::UISystem* ui = eng::UISystem::Instance();
   if (!ui || !eng::Trace::Enabled()) return;

@@ -1,11 +1,16 @@
 // The harness's `dump_ui` action: after the frame's layout, one `ui_text` trace event for every
 // text drawn on a shown screen, popup, ad card or the HUD (its box, size, lines and missing
 // glyphs) and one `ui_box` event for every other image or button there, so tests and tools can
-// check layouts from the trace. The app binds it to the harness; nothing else calls it.
+// check layouts from the trace. The app binds it to the harness. ShownTexts is the same look
+// without the layout details, for the browser page's read-only hook (web/web_main.cpp).
 #pragma once
+#include <nlohmann/json.hpp>
 
 namespace qp {
 
 void DumpUi();
+// Every text drawn now on a shown screen, popup, ad card or the HUD, in drawing order:
+// [{"screen", "name", "text"}], with the same screen and widget names as DumpUi's events.
+nlohmann::ordered_json ShownTexts();
 
 }  // namespace qp

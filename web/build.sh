@@ -28,7 +28,7 @@ NODE_PATH="$root/web/node_modules" node web/finish_site.js build/web/program "$s
 # What a CDN would serve: each text or binary file over 1 KiB also compressed, kept only when
 # smaller (web/e2e/page_server.js picks the twin by the request's Accept-Encoding).
 find "$site" -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.data' -o -name '*.ttf' \
-  -o -name '*.webmanifest' \) -size +1k | while read -r f; do
+  -o -name '*.json' -o -name '*.webmanifest' \) -size +1k | while read -r f; do
   brotli -f -q 11 -o "$f.br" "$f"
   gzip -9 -n -c "$f" >"$f.gz"
   size=$(stat -c%s "$f")

@@ -1,5 +1,5 @@
 // Turns the program of the browser build (build/web/program: index.html, .js, .wasm, .data and
-// the fonts fetched on demand) into the site a host serves (build/web/site): the program's files
+// the fonts and translations fetched for the player's language) into the site a host serves (build/web/site): the program's files
 // under names that carry their content hashes (cached for good, so a new build is new names),
 // the page told those names, the app icons and manifest, and the service worker, written by
 // Workbox's build step, that precaches the whole build for offline play. web/build.sh then
@@ -47,7 +47,7 @@ function replaceOnce(text, from, to, what) {
 function writeServiceWorker(site) {
   return generateSW({
     globDirectory: site,
-    globPatterns: ["**/*.{html,js,wasm,data,ttf,png,webmanifest}"],
+    globPatterns: ["**/*.{html,js,wasm,data,ttf,json,png,webmanifest}"],
     globIgnores: ["sw.js"],
     swDest: path.join(site, "sw.js"),
     cacheId: "quarrypop",
@@ -76,9 +76,12 @@ async function main() {
   // The compiler's script keeps its local names; shortened they download 6 KB less.
   files["index.js"] = copyHashed(program, site, "index.js", minifyScript);
   for (const name of ["index.wasm", "index.data", "line_breaker.js"]) files[name] = copyHashed(program, site, name);
-  const fontDir = path.join(program, "fonts");
-  if (fs.existsSync(fontDir))
-    for (const font of fs.readdirSync(fontDir).sort()) files[`fonts/${font}`] = copyHashed(program, site, `fonts/${font}`);
+  // The files of a language (web/language_files.h), by their paths under the content folder.
+  for (const folder of ["fonts", "localization"]) {
+    const dir = path.join(program, folder);
+    if (fs.existsSync(dir))
+      for (const name of fs.readdirSync(dir).sort()) files[`${folder}/${name}`] = copyHashed(program, site, `${folder}/${name}`);
+  }
 
   // The look of a first level: the first theme.
   const theme = JSON.parse(fs.readFileSync(path.join(content, "themes.json"), "utf8")).themes[0];

@@ -134,6 +134,10 @@ window.quarrypop = Object.freeze({
     stackRestore(top);
     return marked;
   },
+  // The texts drawn now: [{screen, name, text}] (screens named as by the harness's dump_ui).
+  shownTexts: function () {
+    return Module["calledRun"] ? JSON.parse(UTF8ToString(Module["_qp_shown_texts"]())) : [];
+  },
   // The buttons a person could tap now: handler names and centres in the page's CSS pixels.
   tappableButtons: function () {
     if (!Module["calledRun"]) return [];

@@ -12,10 +12,13 @@ those glyphs and everything the shaper may reach from them (Arabic joining forms
 ligatures, marks). Only the first font found for each entry is shipped, as the game opens only
 that one.
 
-With LAZY_DIR, the fonts of scripts that not every player reads (every entry after the first
-that names scripts: Arabic, Hebrew, Thai, Korean, CJK, ...) go there instead of into the
-package, and OUT_DIR/fonts-on-demand.json tells the page which of them each language needs
-(the entries of the scripts its translation uses), so a player downloads only those.
+With LAZY_DIR, what not every player reads goes there instead of into the package, under the
+same relative paths as in the content folder: LAZY_DIR/fonts gets the fonts of the scripts
+after the first entry that names scripts (Arabic, Hebrew, Thai, Korean, CJK, ...), and
+LAZY_DIR/localization every translation but the English one (the text every key falls back
+to). OUT_DIR/language-files.json tells the page which of those files each language needs (the
+fonts of the scripts its translation uses, and the translation that serves it), so a player
+downloads only those before the game starts.
 Usage: stage_content.py CONTENT_DIR OUT_DIR [LAZY_DIR]
 """
 import json
@@ -28,6 +31,10 @@ import unicodedata
 
 # Printable ASCII, the typographic marks the game's own formats use, and the replacement glyph.
 EXTRA = "".join(chr(c) for c in range(0x20, 0x7F)) + "\u00a0\u2026\u00d7\u2013\u2014\u00b7\u2022\ufffd"
+
+
+# The language every key falls back to: its translation stays in the package.
+FALLBACK_LANGUAGE = "English"
 
 
 # The letters of the scripts the font chain names, by code point ranges; a character outside
@@ -100,6 +107,31 @@ def find_font(name, dirs):
     return None
 
 
+def translation_files(content):
+    """{language name: the translation file (name) that serves it}: the first file, by name,
+    that lists the language, as the game reads them."""
+    served = {}
+    for path in sorted((content / "localization").glob("*.json")):
+        with open(path, encoding="utf-8") as f:
+            doc = json.load(f)
+        for name in doc.get("languages", []):
+            served.setdefault(name, path.name)
+    return served
+
+
+def move_lazy_translations(content, out, lazy):
+    """Moves every staged translation but the English one to LAZY/localization; returns
+    {language name: [its file, as a path under the content folder]} for the moved ones.
+    The game reads every translation its folder holds and looks up the device language only,
+    so the English file and the player's own give that player the same texts as all of them."""
+    served = translation_files(content)
+    kept = served.get(FALLBACK_LANGUAGE)
+    (lazy / "localization").mkdir()
+    for name in sorted(set(served.values()) - {kept}):
+        shutil.move(out / "localization" / name, lazy / "localization" / name)
+    return {language: [f"localization/{name}"] for language, name in served.items() if name != kept}
+
+
 def language_scripts(content):
     """{language name: set of scripts its translation's texts use}."""
     found = {}
@@ -151,12 +183,13 @@ def main():
     content = pathlib.Path(sys.argv[1]).resolve()
     out = pathlib.Path(sys.argv[2]).resolve()
     lazy = pathlib.Path(sys.argv[3]).resolve() if len(sys.argv) == 4 else None
-    for folder in (out, lazy):
+    # LAZY_DIR holds other files too (the program beside them): only its own folders are cleared.
+    for folder in (out, lazy / "fonts" if lazy else None, lazy / "localization" if lazy else None):
         if folder and folder.exists():
             shutil.rmtree(folder)
     shutil.copytree(content, out)
     if lazy:
-        lazy.mkdir(parents=True)
+        (lazy / "fonts").mkdir(parents=True)
 
     with open(content / "fonts.json", encoding="utf-8") as f:
         chain = json.load(f)
@@ -175,8 +208,8 @@ def main():
         scripts = set(entry.get("scripts", []))
         mine = chars if index == 0 else "".join(c for c in chars if script_of(c) in scripts or script_of(c) is None)
         text_file.write_text(mine, encoding="utf-8")
-        target = lazy if lazy and index > 0 and scripts else fonts_out
-        if target is lazy:
+        target = lazy / "fonts" if lazy and index > 0 and scripts else fonts_out
+        if target is not fonts_out:
             on_demand.append((scripts, []))
         if scripts:
             to_check.append((entry.get("name"), scripts - {sc for _, earlier, _ in to_check for sc in earlier}, []))
@@ -193,8 +226,8 @@ def main():
             # Hinting instructions are dropped: the game renders unhinted outlines.
             subprocess.run(["hb-subset", "--no-hinting", f"--text-file={text_file}",
                             f"--output-file={target / source.name}", str(source)], check=True)
-            if target is lazy:
-                on_demand[-1][1].append(source.name)
+            if target is not fonts_out:
+                on_demand[-1][1].append(f"fonts/{source.name}")
             if scripts:
                 to_check[-1][2].append(target / source.name)
     text_file.unlink()
@@ -212,11 +245,16 @@ def main():
                 files += [f for f in (entry[1] if entry else []) if f not in files]
             if files:
                 languages[name] = files
-        with open(out / "fonts-on-demand.json", "w", encoding="utf-8") as f:
-            json.dump({"folder": "fonts", "languages": languages}, f, indent=1, sort_keys=True)
-        lazy_total = sum(p.stat().st_size for p in lazy.iterdir())
-        print(f"stage_content: {len(list(lazy.iterdir()))} fonts, {lazy_total // 1024} KB on demand")
-
+        lazy_fonts = sorted((lazy / "fonts").iterdir())
+        print(f"stage_content: {len(lazy_fonts)} fonts, {sum(p.stat().st_size for p in lazy_fonts) // 1024} KB on demand")
+        for name, files in move_lazy_translations(content, out, lazy).items():
+            languages.setdefault(name, []).extend(files)
+        lazy_texts = sorted((lazy / "localization").iterdir())
+        print(f"stage_content: {len(lazy_texts)} translations, {sum(p.stat().st_size for p in lazy_texts) // 1024} KB "
+              f"on demand; {', '.join(sorted(p.name for p in (out / 'localization').iterdir()))} in the package")
+        # Paths under the content folder, as the page's file system and the site both hold them.
+        with open(out / "language-files.json", "w", encoding="utf-8") as f:
+            json.dump({"languages": languages}, f, indent=1, sort_keys=True)
 
 if __name__ == "__main__":
     main()

@@ -1,16 +1,17 @@
 // The page's entry point: installs the browser's platform services (vibration, the data
 // folder written back to IndexedDB after every store commit), hands the game's observable
 // events to the page (web/pre.js keeps them for the read-only window.quarrypop), then runs the
-// game as the desktop does, once the fonts of the player's language are in (web/web_fonts.h).
+// game as the desktop does, once the files of the player's language are in (web/language_files.h).
 // Its arguments (data and content folders) come from web/pre.js. The page may also ask which
-// buttons can be tapped (for tests that tap like a person), what progress the game holds and
-// where the text layout may end a line.
+// buttons can be tapped (for tests that tap like a person), which texts are shown, what
+// progress the game holds and where the text layout may end a line.
 #include <emscripten/emscripten.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/app_main.h"
+#include "app/ui_dump.h"
 #include "base/stats.h"
 #include "engine/core/object.h"
 #include "engine/core/trace.h"
@@ -21,7 +22,7 @@
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/utf8.h"
-#include "web/web_fonts.h"
+#include "web/language_files.h"
 
 EM_JS(void, qp_page_event, (const char* line), {
   if (Module["qpEvent"]) Module["qpEvent"](UTF8ToString(line));
@@ -60,6 +61,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_tappable_buttons() {
   return text.c_str();
 }
 
+// The texts drawn now, with their screens and widget names, as a JSON array. It only looks.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_shown_texts() {
+  static std::string text;
+  text = qp::ShownTexts().dump();
+  return text.c_str();
+}
+
 // What the game keeps between launches, as the game reads it, as a JSON object; "null" until
 // the progress is loaded. It only looks.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_progress() {
@@ -79,5 +87,5 @@ int main(int argc, char** argv) {
   eng::Haptics::Install(&haptics);
   eng::KeyValueStore::SetCommitHook([] { eng::PersistDataFolder(); });
   eng::Trace::SetWriter([](const std::string& line) { qp_page_event(line.c_str()); });
-  return qp::web::RunWithFonts(argc, argv, &qp::AppMain);
+  return qp::web::RunWithLanguageFiles(argc, argv, &qp::AppMain);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -584,6 +585,33 @@ TEST_F(ShippedLists, TheDictionaryServesEachDeviceItsOwnList) {
     for (const auto& [key, text] : English().texts)
       EXPECT_EQ(loc->GetLocalize(key), *l->Find(key)) << eng::LanguageName(lang) << " / " << key;
   }
+  eng::DeviceInfo::Instance().Reset();
+}
+
+// The browser's content folder holds the English list and the player's list alone (the page
+// fetches only that one): read from such a folder, the dictionary gives that player every
+// text the whole folder gives, in every language.
+TEST_F(ShippedLists, TheEnglishListAndThePlayersOwnServeThePlayerAsTheWholeFolderDoes) {
+  eng::Scene scene;
+  auto* whole = scene.CreateObject("whole")->AddComponent<SimpleLocProc>();
+  ASSERT_TRUE(whole->LoadFolder(kLocDir));
+  std::string folder = (std::filesystem::temp_directory_path() / "qp-player-loc-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  const std::filesystem::path dir = folder;
+  for (int i = 0; i < eng::kSystemLanguageCount; ++i) {
+    const auto lang = SystemLanguage(i);
+    SCOPED_TRACE(eng::LanguageName(lang));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::set<std::string> files{English().origin};
+    if (const LocLanguage* own = s_table->ForLanguage(lang)) files.insert(own->origin);
+    for (const std::string& f : files) std::filesystem::copy_file(std::filesystem::path(kLocDir) / f, dir / f);
+    auto* player = scene.CreateObject("player")->AddComponent<SimpleLocProc>();
+    ASSERT_TRUE(player->LoadFolder(dir.string()));
+    eng::DeviceInfo::Instance().SetLanguage(lang);
+    for (const auto& [key, text] : English().texts) EXPECT_EQ(player->GetLocalize(key), whole->GetLocalize(key)) << key;
+  }
+  std::filesystem::remove_all(dir);
   eng::DeviceInfo::Instance().Reset();
 }
 

@@ -4,8 +4,9 @@
 // reloads and finds the progress (and the consent given) kept, goes offline, reloads again
 // and plays on from the same progress, and saves screenshots. A first visit logs no error,
 // the page is installable as an app, and a player downloads only the fonts of their own
-// language's scripts. The page's read-only window.quarrypop hook tells what the game shows;
-// every action is a real touch.
+// language's scripts and their own translation (English is in the package); one whose
+// translation cannot be loaded plays in English. The page's read-only window.quarrypop hook
+// tells what the game shows; every action is a real touch.
 //
 //   QP_SITE=build/web/site node --test web/e2e/
 const { test } = require("node:test");
@@ -55,8 +56,8 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
       return p;
     };
     const page = watch(context.pages()[0] || (await context.newPage()));
-    const fontsFetched = [];
-    page.on("request", (r) => /\/fonts\//.test(r.url()) && fontsFetched.push(r.url()));
+    const fetchedForLanguage = [];
+    page.on("request", (r) => /\/(fonts|localization)\//.test(r.url()) && fetchedForLanguage.push(r.url()));
     const cdp = await context.newCDPSession(page);
     const finger = new Finger(cdp);
 
@@ -73,8 +74,8 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     const broken = await page.evaluate((texts) => texts.map((t) => window.quarrypop.lineBreaks(t)), marked.map((m) => m.replaceAll("|", "")));
     assert.deepEqual(broken, marked, "line breaks of the page against the native build's");
     assert.ok(await settleConsent(page, finger), "a first visit shows the consent popup");
-    // An English reader needs the packaged Latin font alone.
-    assert.deepEqual(fontsFetched, [], "fonts fetched by a Latin-script player");
+    // An English reader needs the packaged Latin font and English texts alone.
+    assert.deepEqual(fetchedForLanguage, [], "fonts and translations fetched by an English reader");
     // The first touch (the consent tap) let the sound start.
     await poll("the sound to start", () => page.evaluate(() => window.quarrypopAudio.states().includes("running")), 10000);
 
@@ -135,6 +136,18 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
       const registration = await navigator.serviceWorker.getRegistration();
       return !!(registration && registration.active && registration.active.state === "activated");
     }), 60000);
+    // Every language plays offline: the fonts and translations no English reader fetched are
+    // held too.
+    const cached = await page.evaluate(async () => {
+      const paths = [];
+      for (const name of await caches.keys())
+        for (const request of await (await caches.open(name)).keys()) paths.push(new URL(request.url).pathname);
+      return paths;
+    });
+    const languageFiles = ["fonts", "localization"].flatMap((folder) =>
+      fs.readdirSync(path.join(site, folder)).filter((f) => !/\.(br|gz)$/.test(f)).map((f) => `/${folder}/${f}`));
+    assert.ok(languageFiles.some((f) => f.startsWith("/localization/")), "translations beside the page");
+    assert.deepEqual(languageFiles.filter((f) => !cached.includes(f)), [], "language files the service worker does not hold");
     // Installable: the manifest and its icons as the browser reads them.
     const manifest = await cdp.send("Page.getAppManifest");
     assert.deepEqual(manifest.errors, [], "the manifest's errors");
@@ -167,24 +180,63 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
   }
 });
 
-test("a Thai reader's page fetches the Thai fonts and no other", { timeout: 300000 }, async () => {
+// The menu's texts as the English list keys them, and as the Thai list translates them.
+const localization = path.join(root, "content/localization");
+const english = JSON.parse(fs.readFileSync(path.join(localization, "english.json"), "utf8"));
+const thai = JSON.parse(fs.readFileSync(path.join(localization, "thai.json"), "utf8")).texts;
+const menuKeys = english.screens.WndMainMenu.filter((key) => thai[key] && thai[key] !== key);
+
+// Opens the page as a Thai reader (navigator.language th-TH) until a button can be tapped;
+// block: a pattern of addresses that fail to load. Accepts the consent popup; gives the fonts
+// and translations it asked for (names without their hashes), the texts the main menu then
+// shows, and what it logged.
+async function thaiVisit(block) {
   const server = await serve(site);
   const browser = await chromium.launch(launchOptions());
   try {
     const context = await browser.newContext({ viewport, deviceScaleFactor: 1, hasTouch: true, isMobile: true, locale: "th-TH" });
     const page = await context.newPage();
-    const fonts = [];
-    page.on("request", (r) => /\/fonts\//.test(r.url()) && fonts.push(path.basename(new URL(r.url()).pathname)));
-    const errors = [];
+    if (block) await page.route(block, (route) => route.abort("failed"));
+    const fetched = { fonts: [], localization: [] };
+    page.on("request", (r) => {
+      const m = /\/(fonts|localization)\/([^/]+)$/.exec(new URL(r.url()).pathname);
+      if (m) fetched[m[1]].push(m[2].replace(/\.[0-9a-f]{10}(\.[a-z]+)$/, "$1"));
+    });
+    const errors = [], warnings = [];
     page.on("pageerror", (e) => errors.push(String(e.message || e)));
+    page.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await poll("a button to tap", () => page.evaluate(() => window.quarrypop && window.quarrypop.tappableButtons().length > 0), 120000);
-    assert.deepEqual(fonts.map((f) => f.replace(/\.[0-9a-f]{10}\.ttf$/, ".ttf")).sort(),
-      ["NotoSansThai-Bold.ttf", "NotoSansThai-Regular.ttf"]);
-    await page.screenshot({ path: path.join(outDir, "thai.png") });
-    assert.deepEqual(errors, [], "no uncaught errors in the page");
+    await settleConsent(page, new Finger(await context.newCDPSession(page)));
+    const menu = (await page.evaluate(() => window.quarrypop.shownTexts()))
+      .filter((t) => t.screen === "WndMainMenu").map((t) => t.text);
+    await page.screenshot({ path: path.join(outDir, block ? "thai-without-translation.png" : "thai.png") });
+    return { fetched, menu, errors, warnings };
   } finally {
     await within(30000, browser.close(), "the browser to close").catch(() => {});
     stop(server);
   }
+}
+
+test("a Thai reader's page fetches the Thai fonts and translation and no other, and shows its menu in Thai", { timeout: 300000 }, async () => {
+  fs.mkdirSync(outDir, { recursive: true });
+  const visit = await thaiVisit(null);
+  assert.deepEqual(visit.fetched.fonts.sort(), ["NotoSansThai-Bold.ttf", "NotoSansThai-Regular.ttf"]);
+  assert.deepEqual(visit.fetched.localization, ["thai.json"]);
+  assert.ok(menuKeys.length > 0, "the main menu has texts the Thai list translates");
+  const shownThai = menuKeys.filter((key) => visit.menu.includes(thai[key]));
+  assert.ok(shownThai.length > 0, `Thai texts on the main menu: ${JSON.stringify(visit.menu)}`);
+  assert.deepEqual(menuKeys.filter((key) => visit.menu.includes(key)), [], "English texts on the main menu");
+  assert.deepEqual(visit.errors, [], "no uncaught errors in the page");
+});
+
+test("a Thai reader whose translation cannot be loaded plays in English, with a warning", { timeout: 300000 }, async () => {
+  fs.mkdirSync(outDir, { recursive: true });
+  const visit = await thaiVisit("**/localization/**");
+  assert.deepEqual(visit.fetched.localization, ["thai.json"]);
+  assert.ok(visit.warnings.some((w) => /localization\/thai\.json could not be loaded/.test(w)),
+    `warnings: ${JSON.stringify(visit.warnings.slice(0, 5))}`);
+  assert.ok(menuKeys.some((key) => visit.menu.includes(key)), `English texts on the main menu: ${JSON.stringify(visit.menu)}`);
+  assert.deepEqual(menuKeys.filter((key) => visit.menu.includes(thai[key])), [], "Thai texts on the main menu");
+  assert.deepEqual(visit.errors, [], "no uncaught errors in the page");
 });

@@ -97,7 +97,8 @@ async function play(browser, url, seconds, scale) {
   // Software GL draws a 2x phone screen at a few frames a second; 1 shows how much of a
   // frame's main-loop time waits on drawing.
   const scale = Number(option("play-scale", phone.deviceScaleFactor));
-  // The reader's language (navigator.language): th-TH fetches the Thai fonts before the start.
+  // The reader's language (navigator.language): th-TH fetches the Thai fonts and translation
+  // before the start.
   const locale = option("locale", "en-US");
   const site = path.resolve(process.env.QP_SITE || path.join(__dirname, "../../build/web/site"));
   const server = await serve(site, 0, { encodings });

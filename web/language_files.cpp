@@ -1,4 +1,4 @@
-#include "web/web_fonts.h"
+#include "web/language_files.h"
 
 #include <emscripten/emscripten.h>
 
@@ -10,14 +10,15 @@
 #include "engine/core/file_text.h"
 #include "engine/platform/device_info.h"
 
-// Fetches each named file (the page maps a name to its address, Module.qpFontUrl) into the
-// folder, then calls qp_fonts_arrived. A failed fetch leaves its file out with a warning.
+// Fetches each named file (a path under the folder; the page maps it to its address,
+// Module.qpFileUrl) into the folder, then calls qp_language_files_arrived. A failed fetch
+// leaves its file out with a warning: the game starts without that font or translation.
 // The JavaScript inside is not C++: clang-format would split its !== in two.
 // clang-format off
-EM_JS(void, qp_fetch_fonts, (const char* folder, const char* names), {
+EM_JS(void, qp_fetch_language_files, (const char* folder, const char* names), {
   var dir = UTF8ToString(folder);
   var list = JSON.parse(UTF8ToString(names));
-  var urlOf = Module["qpFontUrl"] || function(name) { return "fonts/" + name; };
+  var urlOf = Module["qpFileUrl"] || function(name) { return name; };
   Promise
       .all(list.map(function(name) {
         return fetch(urlOf(name))
@@ -25,15 +26,20 @@ EM_JS(void, qp_fetch_fonts, (const char* folder, const char* names), {
               if (!r.ok) throw new Error("HTTP " + r.status);
               return r.arrayBuffer();
             })
-            .then(function(bytes) { FS.writeFile(dir + "/" + name, new Uint8Array(bytes)); })
+            .then(function(bytes) {
+              var path = dir + "/" + name;
+              FS.mkdirTree(path.slice(0, path.lastIndexOf("/")));
+              FS.writeFile(path, new Uint8Array(bytes));
+            })
             .catch(function(err) {
-              console.warn("quarrypop: font " + name + " could not be loaded:", err.message || err);
+              console.warn("quarrypop: " + name + " could not be loaded; the game starts without it:",
+                           err.message || err);
             });
       }))
       .then(function() {
         // The game leaves its caller by Emscripten's "unwind" once its frames are scheduled.
         try {
-          Module["_qp_fonts_arrived"]();
+          Module["_qp_language_files_arrived"]();
         } catch (e) {
           if (e !== "unwind") throw e;
         }
@@ -47,6 +53,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kContent = "/content";
+constexpr const char* kFonts = "/content/fonts";
 
 struct Pending {
   int argc = 0;
@@ -87,32 +94,30 @@ void KeepPresentFonts(const fs::path& folder) {
   eng::WriteFileText(list.string(), doc.dump());
 }
 
-fs::path g_folder;
-
 int RunGame() {
-  KeepPresentFonts(g_folder);
+  KeepPresentFonts(kFonts);
   return g_pending.game(g_pending.argc, g_pending.argv);
 }
 
 }  // namespace
 
-int RunWithFonts(int argc, char** argv, GameMain game) {
+int RunWithLanguageFiles(int argc, char** argv, GameMain game) {
   g_pending = {argc, argv, game};
-  const nlohmann::json table = ReadJson(fs::path(kContent) / "fonts-on-demand.json");
+  const nlohmann::json table = ReadJson(fs::path(kContent) / "language-files.json");
   if (!table.is_object()) return game(argc, argv);
-  g_folder = fs::path(kContent) / table.value("folder", "fonts");
   const std::string language = eng::LanguageName(PlayerLanguage(argc, argv));
   nlohmann::json wanted = nlohmann::json::array();
   const nlohmann::json languages = table.value("languages", nlohmann::json::object());
   if (languages.contains(language) && languages[language].is_array())
     for (const auto& name : languages[language])
-      if (name.is_string() && !fs::is_regular_file(g_folder / name.get<std::string>())) wanted.push_back(name);
+      if (name.is_string() && !fs::is_regular_file(fs::path(kContent) / name.get<std::string>()))
+        wanted.push_back(name);
   if (wanted.empty()) return RunGame();
-  qp_fetch_fonts(g_folder.c_str(), wanted.dump().c_str());
+  qp_fetch_language_files(kContent, wanted.dump().c_str());
   emscripten_exit_with_live_runtime();
   return 0;
 }
 
 }  // namespace qp::web
 
-extern "C" EMSCRIPTEN_KEEPALIVE void qp_fonts_arrived() { qp::web::RunGame(); }
+extern "C" EMSCRIPTEN_KEEPALIVE void qp_language_files_arrived() { qp::web::RunGame(); }
