@@ -155,12 +155,14 @@ EOF_MODULES
 }
 
 # Shaping of TrueType text with OpenType layout, one thread: no CFF, colour, bitmap, maths,
-# drawing or Apple layout tables, nothing for debugging. Shaping runs when a text changes.
+# drawing or Apple layout tables, no font variations (our fonts are static), no vertical text,
+# no name table, nothing for debugging. Shaping runs when a text changes.
 harfbuzz() {
   local flags="-Oz -DHB_NO_MT -DHB_DISABLE_DEPRECATED -DHB_NO_ATEXIT -DHB_NO_BUFFER_MESSAGE
     -DHB_NO_BUFFER_SERIALIZE -DHB_NO_BUFFER_VERIFY -DHB_NO_BITMAP -DHB_NO_CFF -DHB_NO_COLOR -DHB_NO_DRAW
     -DHB_NO_PAINT -DHB_NO_MATH -DHB_NO_META -DHB_NO_STYLE -DHB_NO_AAT -DHB_NO_ERRNO -DHB_NO_GETENV
-    -DHB_NO_SETLOCALE -DHB_NO_LAYOUT_COLLECT_GLYPHS -DHB_NO_LAYOUT_UNUSED -DHB_NO_OT_FONT_GLYPH_NAMES"
+    -DHB_NO_SETLOCALE -DHB_NO_LAYOUT_COLLECT_GLYPHS -DHB_NO_LAYOUT_UNUSED -DHB_NO_OT_FONT_GLYPH_NAMES
+    -DHB_NO_VAR -DHB_NO_VERTICAL -DHB_NO_NAME"
   # Its traces are off, yet every traced function still hands its signature to the no-op
   # tracer, which kept 100 KB of function names in the program: they become empty strings.
   sed -i 's|^#define HB_FUNC __PRETTY_FUNCTION__$|#define HB_FUNC ""|' "$1/src/hb.hh"
