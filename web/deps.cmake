@@ -42,6 +42,10 @@ option(QP_WEB_EXCEPTIONS "Catchable C++ exceptions in the browser build" OFF)
 if(QP_WEB_EXCEPTIONS)
   add_compile_options(-fexceptions)
   add_link_options(-fexceptions)
+else()
+  # Without catching, the JSON library's throws stop the page anyway: it stops at once, without
+  # building the exception's message first (that code and its texts cost 2 KB of download).
+  add_compile_definitions(JSON_NOEXCEPTION)
 endif()
 option(QP_WEB_LTO "Link-time optimisation of the browser build" OFF)
 if(QP_WEB_LTO)
