@@ -138,18 +138,20 @@ sqlite() {
 }
 
 # Only what our TrueType fonts need: the TrueType driver and its tables, the auto-hinter of
-# light hinting and the anti-aliasing rasterizer; no compressed fonts (zlib, bzip2, LZW, PNG,
+# light hinting and the anti-aliasing rasterizer (no glyph names); no compressed fonts (zlib, bzip2, LZW, PNG,
 # Brotli). Glyphs are rasterized once into the atlas, so the library is built for size.
 freetype() {
   cat >"$1/include/freetype/config/ftmodule.h" <<'EOF_MODULES'
 FT_USE_MODULE( FT_Module_Class, autofit_module_class )
 FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
-FT_USE_MODULE( FT_Module_Class, psnames_module_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 EOF_MODULES
-  sed -i 's|^#define FT_CONFIG_OPTION_USE_LZW|/* & */|; s|^#define FT_CONFIG_OPTION_USE_ZLIB|/* & */|' \
-    "$1/include/freetype/config/ftoption.h"
+  # Glyphs are loaded by index (the shaper maps characters): no PostScript glyph names, and so
+  # no Adobe glyph list.
+  sed -i 's|^#define FT_CONFIG_OPTION_USE_LZW|/* & */|; s|^#define FT_CONFIG_OPTION_USE_ZLIB|/* & */|
+    s|^#define FT_CONFIG_OPTION_POSTSCRIPT_NAMES|/* & */|; s|^#define FT_CONFIG_OPTION_ADOBE_GLYPH_LIST|/* & */|
+    s|^#define TT_CONFIG_OPTION_POSTSCRIPT_NAMES|/* & */|' "$1/include/freetype/config/ftoption.h"
   cmake_lib freetype "$1" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON -DCMAKE_C_FLAGS="-Oz"
 }
