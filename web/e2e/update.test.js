@@ -68,16 +68,21 @@ test("a new build is taken whole on the visit after the one that finds it", { ti
     assert.deepEqual(await scripts(page), [names.old], "the visit that finds a new build runs the one it holds");
     await poll("the new build to install beside it", async () => (await worker(page)).waiting, 60000);
     await page.close();
-    // With no page of the old build open, the new one takes over.
-    await poll("the new build to take over", async () => {
-      for (const sw of context.serviceWorkers().reverse()) {
-        // A worker that has stopped may never answer: it is skipped.
-        const done = await within(3000, sw.evaluate(() => !self.registration.waiting && !self.registration.installing &&
-          !!self.registration.active && self.registration.active.state === "activated"), "a service worker").catch(() => false);
-        if (done) return true;
-      }
-      return false;
+    // With no page of the old build open, the new one takes over: the browser's own account of
+    // the worker's versions, read from a blank page that is no client of it (no call goes into a
+    // worker, which may have stopped and never answer).
+    const probe = await context.newPage();
+    const versions = new Map();
+    const cdp = await context.newCDPSession(probe);
+    cdp.on("ServiceWorker.workerVersionUpdated", (e) => {
+      for (const v of e.versions) versions.set(v.versionId, v.status);
+    });
+    await cdp.send("ServiceWorker.enable");
+    await poll("the new build to take over", () => {
+      const states = [...versions.values()];
+      return states.includes("activated") && !states.some((st) => ["new", "installing", "installed", "activating"].includes(st));
     }, 30000);
+    await probe.close();
 
     page = await visit();
     assert.deepEqual(await scripts(page), [names.next], "the next visit runs the new build");
