@@ -224,9 +224,8 @@ nlohmann::ordered_json ShownTexts() {
   eng::UISystem* ui = eng::UISystem::Instance();
   if (!ui) return texts;
   for (const Drawn& d : CollectDrawn(*ui))
-    if (dynamic_cast<eng::UIText*>(d.element->graphic) && IsDrawnText(d))
-      texts.push_back(
-          {{"screen", d.screen}, {"name", d.name}, {"text", static_cast<eng::UIText*>(d.element->graphic)->Text()}});
+    if (auto* text = dynamic_cast<eng::UIText*>(d.element->graphic); text && IsDrawnText(d))
+      texts.push_back({{"screen", d.screen}, {"name", d.name}, {"text", text->Text()}});
   return texts;
 }
 

@@ -22,13 +22,6 @@ class ConsentTaskHost : public eng::Component {
   ENG_COMPONENT(ConsentTaskHost)
 };
 
-bool ReadText(const std::string& path, std::string& text) {
-  std::optional<std::string> read = eng::ReadFileText(path);
-  if (!read) return false;
-  text = std::move(*read);
-  return true;
-}
-
 // The completion of one request to the consent-form service.
 struct FormWait {
   bool done = false;
@@ -73,9 +66,8 @@ UserConsentManager::UserConsentManager(Setup setup) : m_setup(std::move(setup)) 
   if (m_setup.popupTemplate) _userConsentSettings.popupTemplate = m_setup.popupTemplate;
   if (m_setup.debugBuild) _userConsentSettings.debugBuild = *m_setup.debugBuild;
 
-  std::string text;
-  if (!ReadText(dir + GDPRLocalizationFileName + ".json", text) ||
-      !ReadUserConsentLocalization(text, _userConsentLocalization, error))
+  const std::optional<std::string> text = eng::ReadFileText(dir + GDPRLocalizationFileName + ".json");
+  if (!text || !ReadUserConsentLocalization(*text, _userConsentLocalization, error))
     eng::LogWarning(kTag, std::string(kPrefix) + "the popup texts could not be read (" + error + "); texts are empty");
   _userConsentLocalization.SetLanguage(m_setup.deviceLocale ? m_setup.deviceLocale() : std::string());
 

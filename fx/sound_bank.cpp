@@ -70,10 +70,10 @@ std::vector<SoundSpec> ReadSoundBank(const std::string& path) {
 }
 
 SoundBankSynthesis::SoundBankSynthesis(const std::string& path, int workers) : m_specs(ReadSoundBank(path)) {
+  if (workers <= 0) return;
   m_results.resize(m_specs.size());
-  if (workers > 0)
-    m_batch = std::make_unique<eng::WorkerBatch>(
-        m_specs.size(), [this](size_t i) { m_results[i] = eng::SynthesizeRecipe(m_specs[i].recipe); }, workers);
+  m_batch = std::make_unique<eng::WorkerBatch>(
+      m_specs.size(), [this](size_t i) { m_results[i] = eng::SynthesizeRecipe(m_specs[i].recipe); }, workers);
 }
 
 SoundBankSynthesis::~SoundBankSynthesis() = default;
@@ -85,8 +85,8 @@ std::vector<SoundBankSynthesis::Sound> SoundBankSynthesis::Take() {
   std::vector<Sound> out;
   out.reserve(m_specs.size());
   for (size_t i = 0; i < m_specs.size(); ++i) {
-    if (!m_batch) m_results[i] = eng::SynthesizeRecipe(m_specs[i].recipe);
-    auto clip = eng::AudioClip::FromSynthesis(std::move(m_results[i]), m_specs[i].id);
+    auto clip = eng::AudioClip::FromSynthesis(
+        m_batch ? std::move(m_results[i]) : eng::SynthesizeRecipe(m_specs[i].recipe), m_specs[i].id);
     out.push_back({std::move(m_specs[i]), std::move(clip)});
   }
   m_results.clear();
@@ -96,7 +96,6 @@ std::vector<SoundBankSynthesis::Sound> SoundBankSynthesis::Take() {
 std::vector<SoundSpec> SoundBankSynthesis::TakeSpecs() {
   ENG_ASSERT(!m_taken && !m_batch, "take the specs of a bank without workers, once, instead of its sounds");
   m_taken = true;
-  m_results.clear();
   return std::move(m_specs);
 }
 
