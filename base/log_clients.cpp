@@ -9,19 +9,28 @@ LogAppAnalyticsClient::LogAppAnalyticsClient(EventLog::Config config, eng::Http*
     : m_log(std::move(config), http) {}
 
 LogAppAnalyticsClient::~LogAppAnalyticsClient() {
-  if (m_check.joinable()) m_check.join();
+  if (m_check && m_check->worker.joinable()) m_check->worker.join();
 }
 
 void LogAppAnalyticsClient::CheckAndFixDependencies(DependencyCallback done) {
-  if (m_check.joinable()) m_check.join();
-  auto check = [path = m_log.Path(), done = std::move(done)] {
-    done(EventLog::CheckWritable(path) ? DependencyStatus::Available : DependencyStatus::UnavailablePermission);
-  };
+  if (m_check && m_check->worker.joinable()) m_check->worker.join();
+  auto check = std::make_shared<Check>();
+  m_check = check;
 #ifdef __EMSCRIPTEN__
-  // The page has no threads: the check runs at the start of the next frame instead.
-  eng::MainQueue::Post(std::move(check));
+  // The page has no threads: the check itself runs in the next frame's report.
+  const std::string path = m_log.Path();
+  eng::MainQueue::Post([check, path, done = std::move(done)] {
+    check->writable = EventLog::CheckWritable(path);
+    done(check->writable ? DependencyStatus::Available : DependencyStatus::UnavailablePermission);
+  });
 #else
-  m_check = std::thread(std::move(check));
+  check->worker = std::thread([check, path = m_log.Path()] { check->writable = EventLog::CheckWritable(path); });
+  // Posted now, on the caller's frame: it runs at the start of the next one, whenever the
+  // worker finished, so the ready flag never depends on how fast the thread was scheduled.
+  eng::MainQueue::Post([check, done = std::move(done)] {
+    if (check->worker.joinable()) check->worker.join();
+    done(check->writable ? DependencyStatus::Available : DependencyStatus::UnavailablePermission);
+  });
 #endif
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -14,7 +15,9 @@
 namespace qp {
 
 // App analytics: the dependency check runs on a worker thread (it makes sure the log file can
-// be written) and reports from there, as the service's own client would.
+// be written), as the service's own client would, and reports at the start of the next frame,
+// the worker joined first: the answer lands on the same frame however busy the machine is, so
+// a run repeats to the event.
 class LogAppAnalyticsClient : public AppAnalyticsClient {
  public:
   LogAppAnalyticsClient(EventLog::Config config, eng::Http* http);
@@ -28,8 +31,12 @@ class LogAppAnalyticsClient : public AppAnalyticsClient {
   EventLog& Log() { return m_log; }
 
  private:
+  struct Check {
+    std::thread worker;
+    bool writable = false;
+  };
   EventLog m_log;
-  std::thread m_check;
+  std::shared_ptr<Check> m_check;  // the one in flight, if any
   std::atomic<double> m_sessionTimeout{0};
 };
 

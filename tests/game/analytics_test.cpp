@@ -370,21 +370,25 @@ class EventLogTest : public ::testing::Test {
   std::string dir;
 };
 
-TEST_F(EventLogTest, AppClientChecksOnAWorkerAndAppendsTypedLines) {
+TEST_F(EventLogTest, AppClientReportsItsCheckAtTheNextFrameAndAppendsTypedLines) {
   qp::EventLog::Config config;
   config.path = dir + "/analytics/app_events.jsonl";
   config.clientName = "app_analytics";
   qp::LogAppAnalyticsClient client(config, nullptr);
-  std::atomic<int> status{-1};
-  std::thread::id caller = std::this_thread::get_id();
-  std::atomic<bool> onWorker{false};
+  int status = -1, calls = 0;
+  std::thread::id caller = std::this_thread::get_id(), reporter;
   client.CheckAndFixDependencies([&](qp::AppAnalyticsClient::DependencyStatus s) {
-    onWorker = std::this_thread::get_id() != caller;
+    reporter = std::this_thread::get_id();
     status = int(s);
+    ++calls;
   });
-  ASSERT_TRUE(PumpUntil([&] { return status.load() >= 0; }));
-  EXPECT_EQ(status.load(), int(qp::AppAnalyticsClient::DependencyStatus::Available));
-  EXPECT_TRUE(onWorker.load());
+  // Never inside the call, and exactly at the next frame's start however the worker is
+  // scheduled: the frame a run becomes ready on is the same in every run.
+  EXPECT_EQ(calls, 0);
+  eng::MainQueue::RunPending();
+  ASSERT_EQ(calls, 1);
+  EXPECT_EQ(reporter, caller);
+  EXPECT_EQ(status, int(qp::AppAnalyticsClient::DependencyStatus::Available));
 
   client.LogEvent("level_start", Params{{"level", 3}, {"fps", 59.5f}, {"result", std::string("win")}});
   client.LogEvent("second", Params{});

@@ -1,6 +1,9 @@
 // The harness contract itself: options, script, preset, trace format, exit status.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 #include "engine/services/store.h"
 #include "engine/ui/utf8.h"
 #include "harness_run.h"
@@ -150,5 +153,34 @@ TEST(HarnessTest, PresetIsTypedIntoTheStoreAndABadPresetWritesNothing) {
     eng::KeyValueStore store;
     ASSERT_TRUE(store.Open(h.DataDir() + "/store.db"));
     EXPECT_FALSE(store.Has("a")) << bad;
+  }
+}
+
+// Runs side by side compete for the cores, so worker threads finish at different moments in
+// each; what they report still lands on the same frame, and the traces match line for line.
+TEST(HarnessTest, OneSeedRunSideBySideRepeatsToTheEvent) {
+  constexpr int kRuns = 20;
+  std::vector<std::unique_ptr<HarnessRun>> runs;
+  std::vector<qptest::RunResult> results(kRuns);
+  for (int i = 0; i < kRuns; ++i) runs.push_back(std::make_unique<HarnessRun>());
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i)
+    threads.emplace_back([&, i] {
+      const HarnessRun& h = *runs[i];
+      const std::string script =
+          h.WriteFile("press.jsonl", "{\"at\":1.0,\"press\":true}\n{\"at\":1.3,\"press\":false}\n");
+      results[i] = h.Run({"--preset", h.TermsAnswered(), "--script", script, "--seed", "7", "--seconds", "40", "--now",
+                          "2027-01-01T10:00:00"});
+    });
+  for (std::thread& t : threads) t.join();
+  ASSERT_EQ(results[0].exitCode, 0) << results[0].stderrText;
+  // The first frames carry what worker threads report (the analytics service becoming ready
+  // lets the first ad's revenue through).
+  ASSERT_FALSE(results[0].Events("analytics", "name", "purchase").empty());
+  for (int i = 1; i < kRuns; ++i) {
+    ASSERT_EQ(results[i].exitCode, 0) << results[i].stderrText;
+    ASSERT_EQ(results[i].trace.size(), results[0].trace.size()) << "run " << i;
+    for (size_t k = 0; k < results[0].trace.size(); ++k)
+      ASSERT_EQ(results[i].trace[k].dump(), results[0].trace[k].dump()) << "run " << i << ", line " << k + 1;
   }
 }
