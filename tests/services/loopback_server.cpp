@@ -70,6 +70,8 @@ void LoopbackServer::SetReply(Reply reply) {
   m_reply = std::move(reply);
 }
 
+void LoopbackServer::Release() { m_released = true; }
+
 std::string LoopbackServer::Url(const std::string& pathAndQuery) const {
   return "http://127.0.0.1:" + std::to_string(m_port) + pathAndQuery;
 }
@@ -115,6 +117,7 @@ void LoopbackServer::Handle(int client) {
     m_held.push_back(client);
     return;
   }
+  while (reply.held && !m_released && !m_stop) poll(nullptr, 0, 5);
   if (reply.closeAtOnce) {
     close(client);
     return;

@@ -1,5 +1,6 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for the HTTP and remote-configuration tests: one thread,
-// one connection at a time, a fixed reply (or none at all, to let clients time out).
+// one connection at a time, a fixed reply (or none at all, to let clients time out), sent at
+// once or only when the test says so.
 #pragma once
 #include <atomic>
 #include <mutex>
@@ -19,6 +20,7 @@ class LoopbackServer {
     bool closeAtOnce = false;  // read the request, then close without a word
     std::string raw;           // when set: these bytes instead of an HTTP answer, then close
     int trickleMs = 0;         // > 0: the answer goes out one byte every trickleMs milliseconds
+    bool held = false;         // read the request, then answer only after Release()
   };
   static Reply Answer(int status, std::string body, std::string extraHeaders = {}) {
     Reply r;
@@ -43,6 +45,11 @@ class LoopbackServer {
     r.raw = std::move(bytes);
     return r;
   }
+  static Reply Held(int status, std::string body) {
+    Reply r = Answer(status, std::move(body));
+    r.held = true;
+    return r;
+  }
   static Reply Trickle(int status, std::string body, int msPerByte) {
     Reply r = Answer(status, std::move(body));
     r.trickleMs = msPerByte;
@@ -57,6 +64,8 @@ class LoopbackServer {
   // Raw text (head and body) of the last request received.
   std::string LastRequest() const;
   int RequestCount() const { return m_requests.load(); }
+  // Lets a held reply go out (at once if its request is already in, else as soon as it comes).
+  void Release();
 
  private:
   void Serve();
@@ -66,6 +75,7 @@ class LoopbackServer {
   int m_port = 0;
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_requests{0};
+  std::atomic<bool> m_released{false};
   mutable std::mutex m_mutex;
   Reply m_reply;
   std::string m_lastRequest;
