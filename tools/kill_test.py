@@ -9,10 +9,12 @@ python's sqlite3) and checks that
   - every unlocked skin (shop_item_unlocked_*) stayed unlocked,
   - cupp_balls is within 0 .. --cup-max (the cup's capacity is 10, but a split arriving at a cup
     of 9 adds its balls before the cup is poured: 9 + the x5 plate = 14 is the most it holds),
-  - each restarted run was still running when killed (it did not die of what the last kill left).
+  - each restarted run was still running when killed (it did not die of what the last kill left),
+  - a store is missing, or has no table yet, only when the killed run's trace shows no write,
+  - the levels rose by --min-levels at least (so the store kept curr_level through kills).
 It prints every check and ends with a line "N passed, N failed" (exit status 1 on a failure).
 
-  tools/kill_test.py --binary build/quarrypop             # short: 10 kills
+  tools/kill_test.py --binary build/quarrypop --min-levels 5   # short: 10 kills, 5 levels
   tools/kill_test.py --binary build/quarrypop --long      # long: >= 50 kills over >= 30 levels
 """
 import argparse
@@ -61,19 +63,36 @@ def as_int(v, default=0):
         return default
 
 
+def traced_writes(trace_path):
+    """How many store writes the run's trace shows (its lines are flushed one by one, each after
+    the write it tells of, so every one of them was committed before the kill)."""
+    count = 0
+    try:
+        with open(trace_path, errors="replace") as f:
+            for line in f:
+                count += '"ev":"store"' in line
+    except OSError:
+        pass
+    return count
+
+
 def run_once(binary, data_dir, seed, kill_after, log, preset=None):
-    """One run killed after kill_after wall seconds; returns (still running when killed, exit code)."""
-    args = [binary, "--headless", "--autoplay", "--data-dir", data_dir, "--seed", str(seed), "--seconds", "1000000"]
+    """One run killed after kill_after wall seconds; returns (still running when killed, exit code,
+    store writes its trace shows)."""
+    trace = os.path.join(data_dir, "trace.jsonl")
+    args = [binary, "--headless", "--autoplay", "--data-dir", data_dir, "--seed", str(seed), "--seconds", "1000000",
+            "--trace", trace]
     if preset:
         args += ["--preset", preset]
     proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
     try:
         proc.wait(timeout=kill_after)
-        return False, proc.returncode
+        killed = False
     except subprocess.TimeoutExpired:
         proc.send_signal(signal.SIGKILL)
         proc.wait()
-        return True, proc.returncode
+        killed = True
+    return killed, proc.returncode, traced_writes(trace)
 
 
 def main():
@@ -126,8 +145,8 @@ def main():
                 break
             runs += 1
             wait = rng.uniform(opts.min_wait, opts.max_wait)
-            killed, code = run_once(opts.binary, data_dir, rng.randrange(1, 1 << 30), wait, log,
-                                    None if seen_table else preset)
+            killed, code, writes = run_once(opts.binary, data_dir, rng.randrange(1, 1 << 30), wait, log,
+                                            None if seen_table else preset)
             if killed:
                 kills += 1
                 print("kill %d after %.2f s:" % (kills, wait), flush=True)
@@ -135,7 +154,7 @@ def main():
                 print("run %d ended by itself (exit %d) before %.2f s:" % (runs, code, wait), flush=True)
                 checks.check(code == 0, "the run exited cleanly (exit status %d)" % code)
             if not os.path.exists(store):
-                checks.check(wait < 1.0, "no store yet after %.2f s (only a very early kill may leave none)" % wait)
+                checks.check(writes == 0, "no store yet, and the trace shows %d writes before the kill" % writes)
                 continue
             try:
                 integrity, kv = read_store(store)
@@ -144,7 +163,8 @@ def main():
                 continue
             checks.check(integrity == "ok", "the store opens and its integrity check says %s" % integrity)
             if kv is None:
-                checks.check(not seen_table, "no table yet after %.2f s: killed before the first commit" % wait)
+                checks.check(not seen_table and writes == 0,
+                             "no table yet after %.2f s: killed before the first commit (%d writes traced)" % (wait, writes))
                 continue
             seen_table = True
             level = as_int(kv.get("curr_level"), 1)
