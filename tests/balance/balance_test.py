@@ -62,13 +62,17 @@ class Figures(unittest.TestCase):
         # takes its sector's pattern is walled but for the one gap the builder always leaves (and
         # most of them take it), so ring after ring wants a press and a release in time; open:
         # 40 rings, no wall.
-        cases = [("walls", "1-2", 0.0, lambda share: share > 0.5), ("open", "1-3", 1.0, lambda share: share == 0)]
-        for fixture, levels, rate, wall_share_ok in cases:
+        cases = [("walls", "1-2", [1, 2], 0.0, lambda share: share > 0.5),
+                 ("open", "1-3", [1, 2, 3], 1.0, lambda share: share == 0)]
+        for fixture, levels, numbers, rate, wall_share_ok in cases:
             with self.subTest(fixture=fixture):
                 proc, figures, _ = run_tool("--levels", levels, "--attempts", "3", "--content", os.path.join(HERE, fixture))
                 self.assertEqual(proc.returncode, 0, proc.stderr)
+                # One row for each level asked for, each with the three skills' figures.
+                self.assertEqual([lv["level"] for lv in figures["levels"]], numbers)
                 rates = pass_rates(figures)
-                self.assertEqual(len(rates), 3 * len(figures["levels"]))
+                self.assertEqual(sorted(rates), sorted((n, s["name"]) for n in numbers for s in figures["skills"]))
+                self.assertEqual(len(figures["skills"]), 3)
                 self.assertTrue(all(r == rate for r in rates.values()), rates)
                 for lv in figures["levels"]:
                     self.assertTrue(wall_share_ok(lv["wall_share"]), lv["wall_share"])
