@@ -21,6 +21,8 @@ play and presses of the play area. From the traces and the store it checks:
                  store holds the last value the trace wrote for every key
   liveness       within 30 s of taps on shown buttons the ball is played again
   clean-exit     every run that was not killed exits 0, and no run logs an error line
+  trace-lines    every trace line is one JSON object, but the last line of a killed run, which
+                 the kill may have cut
 
 and prints, for each invariant, how many seeds broke it and the first seed that did, with what
 it saw. Exit status 1 when any seed broke any invariant.
@@ -74,7 +76,8 @@ COVERING = {"WndGameOver", "wndGameWin", "wndShop", "wndSkinOffer", "WndRateUS",
 AD_STATES = {"interstitial": ["ready", "none", "fail", "nodisplay"], "rewarded": ["ready", "none", "fail", "early", "nodisplay"],
              "banner": ["ready", "none", "fail"], "mrec": ["ready", "none", "fail"]}
 CLIENT_VIAS = {"GameAnalytics", "FBMan", "delivered"}
-INVARIANTS = ["death-once", "covered-play", "level-by-win", "consent-first", "store", "liveness", "clean-exit"]
+INVARIANTS = ["death-once", "covered-play", "level-by-win", "consent-first", "store", "liveness", "clean-exit",
+              "trace-lines"]
 
 
 def click_line(at, target, arg):
@@ -139,21 +142,25 @@ def read_store(path):
 
 
 def run_segment(binary, data_dir, args, script, kill_at, index):
-    """One run; returns (trace events, exit code or None when killed, stderr text)."""
+    """One run; returns (trace events, exit code or None when killed, stderr text, the trace lines
+    that are not JSON but the last line of a killed run, which the kill may have cut)."""
     script_path = os.path.join(data_dir, "script%d.jsonl" % index)
     with open(script_path, "w") as f:
         f.write("".join(json.dumps(a) + "\n" for a in sorted(script, key=lambda a: a["at"])))
     err_path = os.path.join(data_dir, "stderr%d.txt" % index)
     trace_path = os.path.join(data_dir, "trace%d.jsonl" % index)
     cmd = [binary, "--headless", "--data-dir", data_dir, "--trace", "-", "--script", script_path] + args
-    events, killed = [], False
+    events, killed, broken, last = [], False, [], None
     with open(err_path, "wb") as err, open(trace_path, "w") as keep:
-        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=err, text=True)
+        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=err, text=True,
+                                errors="replace")
         for line in proc.stdout:
             keep.write(line)
+            last = line
             try:
                 e = json.loads(line)
             except ValueError:
+                broken.append(line)
                 continue
             events.append(e)
             if kill_at is not None and not killed and e.get("t", 0) >= kill_at:
@@ -162,7 +169,10 @@ def run_segment(binary, data_dir, args, script, kill_at, index):
         code = proc.wait()
     with open(err_path, errors="replace") as f:
         stderr = f.read()
-    return events, (None if killed else code), stderr
+    # Only the kill may cut a line, and only the last: it has no end of line.
+    if killed and broken == [last] and not last.endswith("\n"):
+        broken = []
+    return events, (None if killed else code), stderr, broken
 
 
 def play_seed(binary, seed, seconds, keep=None):
@@ -227,8 +237,11 @@ class Session:
                     "--network", rng.choice(["on", "on", "off"])]
             if index == 0:
                 args += ["--preset", preset_path]
-            events, code, stderr = run_segment(self.binary, self.dir, args, script, kill_at, index)
+            events, code, stderr, broken = run_segment(self.binary, self.dir, args, script, kill_at, index)
             where = "run %d" % index
+            if broken:
+                self.fault("trace-lines", "%s wrote %d trace lines that are not JSON, first %r" % (
+                    where, len(broken), broken[0][:200]))
             self.check_run(events, where)
             self.check_exit(code, stderr, where)
             self.check_store_kept(where, killed=code is None)

@@ -1,6 +1,7 @@
 #include "harness_run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,12 +115,26 @@ RunResult HarnessRun::Run(const std::vector<std::string>& args, const Launch& la
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.stdoutText = ReadAll(outPath);
   r.stderrText = ReadAll(errPath);
-  std::istringstream lines(ReadAll(tracePath));
+  const std::string text = ReadAll(tracePath);
+  std::istringstream lines(text);
   std::string line;
+  size_t end = 0;
+  int number = 0, broken = 0;
+  std::string firstBroken;
   while (std::getline(lines, line)) {
+    end += line.size() + 1;
+    ++number;
     auto j = nlohmann::ordered_json::parse(line, nullptr, false);
-    if (!j.is_discarded()) r.trace.push_back(std::move(j));
+    if (!j.is_discarded() && j.is_object()) {
+      r.trace.push_back(std::move(j));
+      continue;
+    }
+    // A killed run may leave its last line cut (no end of line); anything else is a broken
+    // trace, which the test must hear of rather than lose the event.
+    if (WIFSIGNALED(status) && end > text.size()) continue;
+    if (broken++ == 0) firstBroken = "line " + std::to_string(number) + ": " + line;
   }
+  if (broken > 0) ADD_FAILURE() << broken << " trace lines are not JSON objects, the first at " << firstBroken;
   return r;
 }
 
