@@ -42,6 +42,25 @@ class RemoteCompleter : public eng::Component {
   }
 };
 
+// Writes what the disk refused as soon as it takes it again: a few seconds apart, and at once
+// when the game writes anyway (the store retries then by itself).
+class StoreRetry : public eng::System {
+ public:
+  explicit StoreRetry(eng::KeyValueStore& store) : m_store(store) {}
+  void EndFrame() override {
+    if (m_store.SavingState() != eng::KeyValueStore::Saving::Retrying) return;
+    const double now = eng::Time::RealTime();
+    if (now < m_next) return;
+    m_next = now + kPauseSeconds;
+    m_store.Retry();
+  }
+
+ private:
+  static constexpr double kPauseSeconds = 3.0;
+  eng::KeyValueStore& m_store;
+  double m_next = 0;
+};
+
 }  // namespace
 
 App::~App() {
@@ -49,6 +68,7 @@ App::~App() {
   ReleaseConsent();
   eng::RenderQuality::SetListener({});
   m_services.reset();
+  if (m_loop && m_storeRetry) m_loop->RemoveSystem(m_storeRetry.get());
   m_engine.reset();
   m_loop.reset();
   m_scene.reset();
@@ -81,11 +101,9 @@ bool App::OpenTrace(std::string& error) {
 }
 
 bool App::OpenStore(std::string& error) {
-  const std::string path = m_options.dataDir + "/store.db";
-  if (!m_store.Open(path)) {
-    error = "cannot open the store at " + path;
-    return false;
-  }
+  // A store that cannot be written runs from memory (it says why in the log, and the menu
+  // tells the player): the game plays either way.
+  m_store.Open(m_options.dataDir + "/store.db");
   if (!m_options.presetFile.empty() && !ApplyPreset(m_options.presetFile, m_store, error)) return false;
   m_store.SetObserver([](const std::string& key, const std::optional<eng::KeyValueStore::Value>& v) {
     if (!eng::Trace::Enabled()) return;
@@ -154,10 +172,8 @@ bool App::StartUp(std::string& error) {
   m_contentDir = m_options.contentDir.empty() ? std::string(QP_CONTENT_DIR) : m_options.contentDir;
   std::error_code ec;
   std::filesystem::create_directories(m_options.dataDir, ec);
-  if (ec) {
-    error = "cannot create the data folder " + m_options.dataDir + ": " + ec.message();
-    return false;
-  }
+  // Not fatal: the store then runs from memory and says so.
+  if (ec) eng::LogWarning("app", "cannot create the data folder " + m_options.dataDir + ": " + ec.message());
 
   std::vector<ScriptAction> script;
   if (!m_options.scriptFile.empty() && !ReadScript(m_options.scriptFile, script, error)) return false;
@@ -173,6 +189,8 @@ bool App::StartUp(std::string& error) {
 
   m_scene = std::make_unique<eng::Scene>();
   m_loop = std::make_unique<eng::MainLoop>(*m_scene);
+  m_storeRetry = std::make_unique<StoreRetry>(m_store);
+  m_loop->AddSystem(m_storeRetry.get());
   m_harness = std::make_unique<Harness>(std::move(script));
   m_loop->AddSystem(m_harness.get());
   m_harness->GetHooks().clock = [this](double s) { m_clock.Shift(s); };

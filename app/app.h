@@ -58,6 +58,7 @@ class App {
   std::unique_ptr<SoundBankSynthesis> m_sounds;
   std::unique_ptr<BallSkinPreparation> m_ballSkins;
   RunStats m_stats;
+  std::unique_ptr<eng::System> m_storeRetry;
 };
 
 }  // namespace qp

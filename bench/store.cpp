@@ -1,6 +1,6 @@
-// Cost of the progress store's operations: a committed small int write (WAL, synchronous=FULL)
-// and a read of an existing key. Writes happen at game events, so the write figure is what a
-// level end or a coin award pays.
+// Cost of the progress store's operations: a committed small int write (WAL; the log is synced
+// by the store's worker, not by the writing thread) and a read of an existing key. Writes
+// happen at game events, so the write figure is what a level end or a coin award pays.
 #include "engine/services/store.h"
 
 #include <benchmark/benchmark.h>

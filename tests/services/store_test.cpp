@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "services/service_test_util.h"
@@ -30,6 +32,22 @@ std::string ReadFile(const std::string& path) {
 std::string NumberedKey(const char* prefix, int i) { return std::string(prefix).append(std::to_string(i)); }
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The keys committed to the file, read through a connection of its own.
+std::vector<std::string> FileKeys(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> keys;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key FROM kv ORDER BY key", -1, &statement, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW)
+        keys.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return keys;
+}
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -114,10 +132,9 @@ TEST_F(StoreTest, ObserverHearsEachCommittedWriteAndRealDeletion) {
 
 TEST_F(StoreTest, CommitHookRunsOnceEachChangeIsInTheFileAndNotForFailedWrites) {
   ASSERT_TRUE(m_store.Open(Path()));
-  KeyValueStore reader;  // a second connection sees only what is committed to the file
-  ASSERT_TRUE(reader.Open(Path()));
   std::vector<std::vector<std::string>> seen;
-  KeyValueStore::SetCommitHook([&] { seen.push_back(reader.Keys()); });
+  // A second connection sees only what is committed to the file.
+  KeyValueStore::SetCommitHook([&] { seen.push_back(FileKeys(Path())); });
   m_store.Set("a", int32_t(1));
   m_store.Set("b", 2.5f);
   EXPECT_TRUE(m_store.Delete("a"));
@@ -195,7 +212,6 @@ TEST_F(StoreTest, DamagedFilesAreSetAsideAndAFreshStoreOpens) {
       {"sqlite file with another schema", MakeOtherSchema},
       {"kv table with other columns", MakeWrongColumns},
       {"overwritten pages", MakeDamagedPages},
-      {"a folder in the file's place", [](const std::string& p) { fs::create_directories(p + "/inside"); }},
   };
   for (const DamageCase& damage : cases) {
     SCOPED_TRACE(damage.name);
@@ -246,15 +262,176 @@ TEST_F(StoreTest, HealthyEdgeFilesAreNotSetAside) {
   EXPECT_TRUE(fs::is_regular_file(nested));
 }
 
-TEST_F(StoreTest, UnopenableLocationGivesDefaultsAndFailedWrites) {
-  WriteFile(m_dir.File("plainfile"), "x");
+TEST_F(StoreTest, AStoreThatCannotBeCreatedRunsFromMemoryAndIsWrittenOnceItCan) {
+  const std::string folder = m_dir.File("blocked");
+  const std::string path = folder + "/store.db";
+  WriteFile(folder, "a plain file where the data folder should be");
   svctest::LogCapture log;
-  EXPECT_FALSE(m_store.Open(m_dir.File("plainfile/store.db")));
-  EXPECT_EQ(log.Count(eng::LogLevel::Error, "store"), 1u);
+  EXPECT_FALSE(m_store.Open(path));
+  EXPECT_EQ(m_store.SavingState(), KeyValueStore::Saving::Retrying);
+  EXPECT_NE(m_store.Problem().find(path), std::string::npos) << m_store.Problem();
   EXPECT_EQ(m_store.GetInt("curr_level", 1), 1);
-  EXPECT_FALSE(m_store.Set("curr_level", int32_t(2)));
-  EXPECT_FALSE(m_store.Has("curr_level"));
-  EXPECT_TRUE(m_store.Keys().empty());
+  for (int level = 2; level <= 5; ++level) EXPECT_TRUE(m_store.Set("curr_level", int32_t(level)));
+  EXPECT_TRUE(m_store.Set("skin", int32_t(3)));
+  EXPECT_TRUE(m_store.Delete("skin"));
+  EXPECT_EQ(m_store.GetInt("curr_level", 1), 5);
+  EXPECT_EQ(m_store.Keys(), std::vector<std::string>{"curr_level"});
+  m_store.Retry();
+  EXPECT_EQ(log.Count(eng::LogLevel::Warning, "store") + log.Count(eng::LogLevel::Error, "store"), 1u)
+      << "one line when saving stops, not one per write or retry";
+
+  fs::remove(folder);  // the folder can be made now
+  m_store.Retry();
+  EXPECT_EQ(m_store.SavingState(), KeyValueStore::Saving::Saved);
+  EXPECT_EQ(m_store.UnsavedCount(), 0u);
+  m_store.Close();
+  ASSERT_TRUE(m_store.Open(path));
+  EXPECT_EQ(m_store.Keys(), std::vector<std::string>{"curr_level"});
+  EXPECT_EQ(m_store.GetInt("curr_level", 1), 5);
+}
+
+// Runs `body` in a child process and hands back what it wrote to `report` (empty: all good).
+// `asOtherUser`: the child drops to the unprivileged "nobody" when run as root, so that file
+// rights apply to it.
+std::string InChild(const std::function<void(std::string& report)>& body, bool asOtherUser = false) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::string report;
+    if (asOtherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) report = "cannot become nobody";
+    if (report.empty()) body(report);
+    if (write(pipeEnds[1], report.data(), report.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string report;
+  char buffer[512];
+  ssize_t n;
+  while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) report.append(buffer, size_t(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " (child status " + std::to_string(status) + ")";
+  return report;
+}
+
+#define CHILD_CHECK(cond)                                          \
+  do {                                                             \
+    if (!(cond)) report += std::string("failed: ") + #cond + "; "; \
+  } while (0)
+
+// A disk that takes no more bytes: the file-size limit makes every write that would grow a
+// file fail, as a full disk does, and raising it again is space coming back.
+TEST_F(StoreTest, AFullDiskKeepsEveryValueInMemoryAndWritesThemWhenSpaceReturns) {
+  const std::string report = InChild([&](std::string& report) {
+    svctest::LogCapture log;
+    KeyValueStore store;
+    CHILD_CHECK(store.Open(Path()));
+    for (int i = 0; i < 10; ++i) store.Set(NumberedKey("early", i), int32_t(i));
+    store.WaitForSync();
+
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit roomy = limit;
+    limit.rlim_cur = rlim_t(fs::file_size(Path() + "-wal"));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    for (int level = 2; level <= 9; ++level) CHILD_CHECK(store.Set("curr_level", int32_t(level)));
+    CHILD_CHECK(store.Set("coins", int32_t(120)));
+    CHILD_CHECK(store.Delete("early3"));
+    CHILD_CHECK(store.GetInt("curr_level", 1) == 9);
+    CHILD_CHECK(!store.Has("early3"));
+    CHILD_CHECK(store.SavingState() == KeyValueStore::Saving::Retrying);
+    CHILD_CHECK(store.UnsavedCount() == 3);
+    store.Retry();
+    CHILD_CHECK(FileKeys(Path()).size() == 10);  // nothing half-written
+    CHILD_CHECK(log.Count(eng::LogLevel::Warning, "store") == 1);
+
+    setrlimit(RLIMIT_FSIZE, &roomy);
+    store.Retry();
+    CHILD_CHECK(store.SavingState() == KeyValueStore::Saving::Saved);
+    CHILD_CHECK(store.UnsavedCount() == 0);
+    store.Close();
+    CHILD_CHECK(store.Open(Path()));
+    CHILD_CHECK(store.GetInt("curr_level", 1) == 9);
+    CHILD_CHECK(store.GetInt("coins", 0) == 120);
+    CHILD_CHECK(!store.Has("early3") && store.GetInt("early9", -1) == 9);
+  });
+  EXPECT_EQ(report, "");
+}
+
+// Files this run may not write: each is left exactly as it is, and the player goes on from
+// what could be read.
+struct LockedCase {
+  const char* name;
+  std::function<void(const std::string& path)> lock;
+  KeyValueStore::Saving expected;
+  int32_t levelSeen;  // curr_level as the store answers it (the file holds 7)
+};
+
+TEST_F(StoreTest, AStoreItMayNotWriteIsLeftUntouchedAndTheGameRunsFromMemory) {
+  const std::vector<LockedCase> cases = {
+      // A folder where the log goes: the rows are read without the log, writes wait for it.
+      {"a folder in the log's place", [](const std::string& p) { fs::create_directories(p + "-wal"); },
+       KeyValueStore::Saving::Retrying, 7},
+      // Read-only file and folder: read, kept in memory, written if they become writable.
+      {"read-only file and folder",
+       [](const std::string& p) {
+         fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         fs::permissions(fs::path(p).parent_path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                                        fs::perms::others_read | fs::perms::others_exec);
+       },
+       KeyValueStore::Saving::Retrying, 7},
+      // Another user's file that this user may not even read: never touched, nothing kept.
+      {"unreadable file", [](const std::string& p) { fs::permissions(p, fs::perms::none); },
+       KeyValueStore::Saving::NotKept, 1},
+  };
+  for (const LockedCase& locked : cases) {
+    SCOPED_TRACE(locked.name);
+    svctest::TempDir dir;
+    fs::permissions(dir.Path(), fs::perms::all);
+    const std::string path = dir.File("data/store.db");
+    {
+      KeyValueStore store;
+      ASSERT_TRUE(store.Open(path));
+      store.Set("curr_level", int32_t(7));
+    }
+    fs::permissions(dir.File("data"), fs::perms::all);
+    fs::permissions(path, fs::perms::all);
+    const std::string before = ReadFile(path);
+    locked.lock(path);
+    const std::string report = InChild(
+        [&](std::string& report) {
+          svctest::LogCapture log;
+          KeyValueStore store;
+          CHILD_CHECK(!store.Open(path));
+          CHILD_CHECK(store.SavingState() == locked.expected);
+          CHILD_CHECK(store.Problem().find(path) != std::string::npos);
+          CHILD_CHECK(store.GetInt("curr_level", 1) == locked.levelSeen);
+          CHILD_CHECK(store.Set("curr_level", int32_t(8)) && store.GetInt("curr_level", 1) == 8);
+          store.Retry();
+          CHILD_CHECK(log.Lines().size() == 1);
+        },
+        /*asOtherUser=*/true);
+    EXPECT_EQ(report, "");
+    fs::permissions(dir.File("data"), fs::perms::all);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+    EXPECT_TRUE(ReadFile(path) == before) << "the file must be left as it was";
+  }
+}
+
+TEST_F(StoreTest, TheLogIsCheckpointedIntoTheFileOffTheGameThread) {
+  ASSERT_TRUE(m_store.Open(Path()));
+  for (int i = 0; i < 600; ++i) m_store.Set(NumberedKey("key", i), int32_t(i));
+  m_store.WaitForSync();
+  // The file alone, without its log, already holds what the checkpoints copied.
+  const std::string copy = m_dir.File("copy.db");
+  fs::copy_file(Path(), copy);
+  EXPECT_GE(FileKeys(copy).size(), 150u);
 }
 
 }  // namespace
