@@ -157,6 +157,8 @@ float Stats::GetTimer(const std::string& name) {
 
 bool Stats::HasTimer(const std::string& name) { return HasSavedDTime(kTimerPrefix + name) && GetTimer(name) > 0; }
 
+bool Stats::IsProgressSaved() const { return m_store.SavingState() == eng::KeyValueStore::Saving::Saved; }
+
 int Stats::DaysFromStart() const {
   // Whole days, cut toward zero, on exact ticks.
   return int((TimeNow().Ticks() - _firstStart.Ticks()) / eng::DateTime::kTicksPerDay);

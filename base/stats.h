@@ -101,6 +101,9 @@ class Stats {
   bool GetRemoteBool(const std::string& name, bool defaultValue) const;
   std::string GetRemoteStr(const std::string& name, const std::string& defaultValue) const;
   bool IsRemoteSettingsUpdated() const;
+  // False while the store keeps progress only in memory (the disk refuses it, or the file
+  // could not be opened): the main menu tells the player once.
+  bool IsProgressSaved() const;
   void RemoteSettingsCompleted(bool wasUpdatedFromServer, bool settingsChanged, int serverResponse);
 
   static constexpr const char* kDatePrefix = "n_";

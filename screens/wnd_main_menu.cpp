@@ -30,6 +30,9 @@ void WndMainMenu::onShowWnd() {
   const auto& count = UIProc::Services().shopCheckAvailableItems;
   const int now = count ? count() : 0;
   m_btnShopIcon->SetActive(stored < now);
+  const bool tell = !m_saveNoticeShown && !stats.IsProgressSaved();
+  if (m_saveNotice) m_saveNotice->SetActive(tell);
+  m_saveNoticeShown |= tell;
 }
 
 void WndMainMenu::onClickShop() { m_btnShopIcon->SetActive(false); }

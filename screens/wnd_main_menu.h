@@ -25,6 +25,9 @@ class WndMainMenu : public Window {
   eng::Ref<eng::Object> m_btnShopIcon;
   eng::Ref<eng::UIToggle> m_sfxMute;
   eng::Ref<eng::UIToggle> m_vibroMute;
+  // "Progress can't be saved right now": shown on the first display of the menu while the
+  // store cannot write, once a run.
+  eng::Ref<eng::Object> m_saveNotice;
   // Build settings: the value the debugging gesture's counter must reach on a vibration flip,
   // and the game's page in the app store.
   int m_debuggerTarget = 0;
@@ -48,6 +51,7 @@ class WndMainMenu : public Window {
  private:
   int m_showDebugger = 0;
   bool m_enabledOnce = false;
+  bool m_saveNoticeShown = false;
 };
 
 }  // namespace qp

@@ -133,6 +133,11 @@ WndMainMenu* BuildMainMenu(eng::Object* layer, const ScreensConfig& config) {
   menu->m_storeUrl = config.storeUrl;
 
   Logo(root, {0, -440});
+  auto* notice = Label(root, "SaveNotice", Place::At(kTop, {0, -850}, {960, 80}, {0.5f, 1}),
+                       "Progress can't be saved right now", Title(46, palette::kGold));
+  Localized(notice);
+  notice->GetObject()->SetActive(false);
+  menu->m_saveNotice = notice->GetObject();
   Localized(Label(root, "Hint", Place::At(kBottom, {0, 560}, {960, 110}), "HOLD TO SMASH", Title(68)));
 
   auto* shop = PillButton(root, "BtnShop", Place::At(kBottom, {0, 300}, {500, 170}),
