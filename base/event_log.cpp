@@ -39,19 +39,7 @@ void EventLog::Append(nlohmann::ordered_json record) {
   for (auto it = record.begin(); it != record.end(); ++it) line[it.key()] = it.value();
   std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 
-  if (!m_file && !m_fileFailed) {
-    CheckWritable(m_config.path);
-    m_file = std::fopen(m_config.path.c_str(), "ab");
-    if (!m_file) {
-      m_fileFailed = true;
-      eng::LogWarning("analytics", "cannot append to " + m_config.path + ", events are not recorded on disk");
-    }
-  }
-  if (m_file) {
-    std::fputs(text.c_str(), m_file);
-    std::fputc('\n', m_file);
-    std::fflush(m_file);
-  }
+  WriteLine(text);
 
   if (m_config.uploadUrl.empty() || !m_http) return;
   if (m_pending.empty()) m_oldestSince = eng::Time::RealTime();
@@ -61,6 +49,44 @@ void EventLog::Append(nlohmann::ordered_json record) {
     m_pending.pop_front();
   }
   Pump(eng::Time::RealTime());
+}
+
+// One record a line, whatever the disk did before: a file that ends inside a line (a run cut
+// short, a disk that filled up mid-write) gets the rest of that line ended first, so the cut
+// record stays one bad line instead of swallowing the next one.
+void EventLog::WriteLine(const std::string& text) {
+  if (!m_file && !m_fileFailed) {
+    CheckWritable(m_config.path);
+    m_file = std::fopen(m_config.path.c_str(), "ab+");
+    if (!m_file) {
+      m_fileFailed = true;
+      eng::LogWarning("analytics", "cannot append to " + m_config.path + ", events are not recorded on disk");
+      return;
+    }
+    // Unbuffered: each record is one write, so what a failed one left is known.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    if (std::fseek(m_file, -1, SEEK_END) == 0) m_lineOpen = std::fgetc(m_file) != '\n';
+    std::fseek(m_file, 0, SEEK_END);
+  }
+  if (!m_file) return;
+  std::string line;
+  line.reserve(text.size() + 2);
+  if (m_lineOpen) line += '\n';
+  line += text;
+  line += '\n';
+  const bool whole = std::fwrite(line.data(), 1, line.size(), m_file) == line.size();
+  if (std::fflush(m_file) != 0 || !whole) {
+    // Some of it may be in the file: the next record starts on a line of its own.
+    std::clearerr(m_file);
+    m_lineOpen = true;
+    if (!m_writeFailed)
+      eng::LogWarning("analytics",
+                      "cannot append to " + m_config.path + " (disk full?); later records are tried again");
+    m_writeFailed = true;
+    return;
+  }
+  m_lineOpen = false;
+  m_writeFailed = false;
 }
 
 void EventLog::EndFrame() { Pump(eng::Time::RealTime()); }

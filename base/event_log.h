@@ -55,6 +55,7 @@ class EventLog : public eng::System {
   uint64_t UploadedCount() const { return m_uploaded; }
 
  private:
+  void WriteLine(const std::string& text);
   void StartUpload(double now);
   void OnUploadDone(int status, size_t count, double now);
 
@@ -62,6 +63,8 @@ class EventLog : public eng::System {
   eng::Http* m_http;
   FILE* m_file = nullptr;
   bool m_fileFailed = false;
+  bool m_lineOpen = false;     // the file ends inside a line
+  bool m_writeFailed = false;  // the last append did not get through whole
   uint64_t m_seq = 0;
   uint64_t m_uploaded = 0;
   std::deque<std::string> m_pending;  // lines not yet accepted by the collector

@@ -4,6 +4,10 @@
 #include "base/analytics.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -470,6 +474,45 @@ TEST_F(EventLogTest, ALoneEventIsUploadedOnceItHasWaitedLongEnough) {
   log.EndFrame();
   ASSERT_TRUE(PumpUntil([&] { return log.UploadedCount() == 1; }));
   EXPECT_EQ(server.RequestCount(), 1);
+}
+
+// A cut line, left by a run that died or a disk that filled mid-write, stays one bad line: every
+// record after it starts a line of its own and reads back whole.
+TEST_F(EventLogTest, RecordsAfterACutLineStartOnALineOfTheirOwn) {
+  qp::EventLog::Config config;
+  config.path = dir + "/analytics.jsonl";
+  std::ofstream(config.path) << "{\"seq\":1,\"name\":\"whole\"}\n{\"seq\":2,\"na";
+  {
+    qp::EventLog log(config, nullptr);
+    log.Append({{"name", "after_restart"}});
+  }
+  // The disk fills in the middle of a record (the file-size limit stands in for it), then has
+  // room again.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    qp::EventLog log(config, nullptr);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit roomy = limit;
+    limit.rlim_cur = rlim_t(std::filesystem::file_size(config.path) + 10);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    log.Append({{"name", "cut_by_a_full_disk"}});
+    setrlimit(RLIMIT_FSIZE, &roomy);
+    log.Append({{"name", "space_again"}});
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+
+  const auto lines = Lines(config.path);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "{\"seq\":2,\"na");
+  EXPECT_EQ(nlohmann::json::parse(lines[2])["name"], "after_restart");
+  EXPECT_EQ(lines[3].size(), 10u) << "the cut record: as much as the disk took";
+  EXPECT_EQ(nlohmann::json::parse(lines[4])["name"], "space_again");
 }
 
 }  // namespace
