@@ -80,7 +80,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     });
   };
   const std::map<std::string, Handler> valued = {
-      {"--data-dir", str(o.dataDir)},
+      {"--data-dir",
+       [&](const std::string& v) {
+         // An empty folder name would quietly mean the player's own data folder.
+         o.dataDir = v;
+         return !v.empty();
+       }},
       {"--preset", str(o.presetFile)},
       {"--script", str(o.scriptFile)},
       {"--trace", str(o.traceFile)},

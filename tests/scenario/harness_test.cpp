@@ -33,6 +33,7 @@ TEST(HarnessTest, BadOptionsFailWithAOneLineReason) {
       {{"--cmp", "sometimes"}, "--cmp"},
       {{"--screen", "1080"}, "--screen"},
       {{"--no-such-option"}, "--no-such-option"},
+      {{"--data-dir", ""}, "--data-dir"},  // not the player's own folder by accident
       {{"--preset", "/nonexistent/preset.json"}, "preset"},
       {{"--script", "/nonexistent/script.jsonl"}, "script"},
   };
