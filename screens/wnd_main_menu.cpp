@@ -30,9 +30,15 @@ void WndMainMenu::onShowWnd() {
   const auto& count = UIProc::Services().shopCheckAvailableItems;
   const int now = count ? count() : 0;
   m_btnShopIcon->SetActive(stored < now);
-  const bool tell = !m_saveNoticeShown && !stats.IsProgressSaved();
-  if (m_saveNotice) m_saveNotice->SetActive(tell);
-  m_saveNoticeShown |= tell;
+  // Shown again while the menu stays up (a second Show) but gone once the player left it.
+  if (!m_saveNoticeShown && !stats.IsProgressSaved() && m_saveNotice) {
+    m_saveNotice->SetActive(true);
+    m_saveNoticeShown = true;
+  }
+}
+
+void WndMainMenu::onHideWnd() {
+  if (m_saveNotice) m_saveNotice->SetActive(false);
 }
 
 void WndMainMenu::onClickShop() { m_btnShopIcon->SetActive(false); }

@@ -38,6 +38,7 @@ class WndMainMenu : public Window {
 
   void OnEnable() override;
   void onShowWnd() override;
+  void onHideWnd() override;
   void onClickShop();
   void onClickSettings();
   void onClickMute();
