@@ -49,11 +49,13 @@ TEST(GameScenario, BreakPitchRisesWithFastSmashingAndNeverDropsBelowOne) {
 
 TEST(GameScenario, RunningScoreCarriesAcrossWinsAndResetsAtAGameOver) {
   HarnessRun h;
-  auto r = h.Run({"--seconds", "150", "--seed", "1", "--autoplay"});
+  // A player with a person's hands that misses a fifth of the walls: on this seed it wins the
+  // first two levels and then crashes with a running score, among other wins and crashes.
+  auto r = h.Run({"--seconds", "120", "--seed", "1", "--skill", "180,40,0.2"});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   auto games = r.Events("game");
   std::map<int, int> finishes;
-  int wins = 0;
+  int carried = 0, resets = 0;
   std::string lastEnd;
   int scoreAtEnd = 0, best = 0;
   for (const auto& e : games) {
@@ -61,20 +63,24 @@ TEST(GameScenario, RunningScoreCarriesAcrossWinsAndResetsAtAGameOver) {
     const int score = e["score"];
     if (call == "onFinish") {
       ++finishes[e["level"].get<int>()];
-      ++wins;
       lastEnd = call;
       scoreAtEnd = score;
     } else if (call == "onCrash") {
       lastEnd = call;
+      scoreAtEnd = score;
     } else if (call == "Restart" && !lastEnd.empty()) {
-      if (lastEnd == "onFinish")
+      if (lastEnd == "onFinish") {
         EXPECT_EQ(score, scoreAtEnd) << "a won level's score goes on into the next";
-      else
+        carried += scoreAtEnd > 0;
+      } else {
         EXPECT_EQ(score, 0) << "a game over starts the running score again";
+        resets += scoreAtEnd > 0;
+      }
       lastEnd.clear();
     }
   }
-  EXPECT_GE(wins, 2) << "the built-in player wins early levels";
+  EXPECT_GE(carried, 2) << "wins whose score went on into the next level";
+  EXPECT_GE(resets, 1) << "game overs with a running score to lose";
   for (auto [level, n] : finishes) EXPECT_EQ(n, 1) << "level " << level << " ends once";
   for (const auto& s : r.Events("store", "key", "best_scores")) {
     EXPECT_GT(s["value"].get<int>(), best) << "the best score only rises";
