@@ -35,6 +35,14 @@ std::vector<nlohmann::ordered_json> ServiceEvents(const RunResult& r) {
   return out;
 }
 
+// The outside services started, and none of them before `from`: the analytics client received
+// events and the ad service loaded.
+void ExpectServicesStartFrom(const RunResult& r, double from) {
+  EXPECT_FALSE(r.Events("analytics", "via", "delivered").empty()) << "the analytics client heard nothing";
+  EXPECT_FALSE(r.Events("ad", "event", "load").empty()) << "the ad service loaded nothing";
+  for (const auto& e : ServiceEvents(r)) EXPECT_GE(TimeOf(e), from) << e.dump();
+}
+
 bool LoadingHidden(const RunResult& r) {
   for (const auto& e : r.Events("screen", "name", "wndLoading"))
     if (!e["visible"].get<bool>()) return true;
@@ -68,7 +76,7 @@ TEST(ConsentScenario, FirstLaunchWaitsForThePopupAndStartsNothingBefore) {
   const double settled = StepTime(r, "settled");
   EXPECT_GE(settled, 3.0);
   EXPECT_LT(settled, 3.5);
-  for (const auto& e : ServiceEvents(r)) EXPECT_GE(TimeOf(e), settled) << e.dump();
+  ExpectServicesStartFrom(r, settled);
   auto cons = r.Events("store", "key", "cons");
   ASSERT_EQ(cons.size(), 1u);
   EXPECT_EQ(cons[0]["value"], 1);
@@ -83,8 +91,7 @@ TEST(ConsentScenario, TheBuiltInPlayerAcceptsThePopupAndTheServicesStartAfter) {
   EXPECT_EQ(Steps(r), (std::vector<std::string>{"popup_shown", "accepted", "form_shown", "settled"}));
   const double settled = StepTime(r, "settled");
   ASSERT_GT(settled, 0);
-  const auto services = ServiceEvents(r);
-  for (const auto& e : services) EXPECT_GE(TimeOf(e), settled) << e.dump();
+  ExpectServicesStartFrom(r, settled);
 }
 
 TEST(ConsentScenario, LaterLaunchGoesStraightOn) {
@@ -119,7 +126,7 @@ TEST(ConsentScenario, ThePlatformFormNeedsTheNetworkAndHoldsStartUpWhileShown) {
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(Steps(r), (std::vector<std::string>{"popup_shown", "accepted", "form_shown", "settled"}));
   EXPECT_GE(StepTime(r, "settled"), 4.0) << "start-up waits for the form's answer";
-  for (const auto& e : ServiceEvents(r)) EXPECT_GE(TimeOf(e), 4.0) << e.dump();
+  ExpectServicesStartFrom(r, 4.0);
   EXPECT_EQ(r.Events("store", "key", "cmpwas").size(), 1u);
 
   // The form's failure ends the step just the same.
