@@ -88,9 +88,4 @@ TEST_F(RateUsTest, OnlyFiveStarsOpenTheStorePage) {
   EXPECT_EQ(eng::UrlOpener::Instance().Recorded().back(), wnd->m_storeUrl);
 }
 
-TEST_F(RateUsTest, ThisPlatformHasNoNativeReview) {
-  EXPECT_FALSE(qp::NativeRateInApp::CanRateInApp());
-  EXPECT_FALSE(qp::NativeRateInApp::ShowRate());
-}
-
 }  // namespace

@@ -1,6 +1,6 @@
 // The skin screens in the real game, headless: goal unlocks at their thresholds, the main
 // menu's badge until the shop opens, the fixed order of random picks, the skin offer between
-// levels with its timer, and the rate-us window once per installation.
+// levels with its timer, the rate-us window once per installation, and no native review here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -182,6 +182,20 @@ TEST(SkinsScenario, TheRateUsWindowOpensOncePerInstallation) {
       h, "{}", Click(1, "WndMainMenu.onClickSettings") + Click(1.5, "WndMainMenu.onClickRateUS"), {"--seconds", "3"}));
   ASSERT_EQ(again.exitCode, 0) << again.stderrText;
   EXPECT_TRUE(Shown(again, "WndRateUS").empty());
+}
+
+// This platform has no native review: from the level where a phone would ask for one, the wins go
+// on to the game's own prompts and the interstitials instead, and nothing records a native prompt.
+TEST(SkinsScenario, WithoutANativeReviewTheWinsFromItsLevelGoOnToTheInterstitial) {
+  HarnessRun h;
+  RunResult r =
+      h.Run({"--seed", "1", "--preset", h.TermsAnswered(R"({"curr_level": 9})"), "--seconds", "50", "--autoplay"});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  ASSERT_FALSE(r.Events("game", "call", "onFinish").empty());
+  EXPECT_GE(r.Events("game", "call", "onFinish").back()["level"].get<int>(), 10) << "won levels 9 and 10";
+  EXPECT_TRUE(Writes(r, "rate_showed").empty());
+  EXPECT_TRUE(r.Events("analytics", "name", "SHOW_RATE_US").empty());
+  EXPECT_FALSE(r.Events("ad", "event", "shown").empty()) << "an interstitial between levels";
 }
 
 }  // namespace
