@@ -1,6 +1,7 @@
 // The built-in player in a real window under Xvfb, where ad cards wait for their close button
 // (no simulated viewer): it closes the interstitial once its close button shows, and play goes
-// on to the next level. Skipped where xvfb-run is missing.
+// on to the next level. Game time steps by a fixed amount a frame, however slowly the machine
+// draws. Skipped where xvfb-run is missing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,8 +22,10 @@ TEST(AutoplayWindow, ClosesTheInterstitialOnceItsCloseButtonShowsAndPlaysOn) {
   launch.wrapper = {kXvfbRun, "-a", "-s", "-screen 0 1080x1920x24"};
   launch.setEnv = {"ALSOFT_DRIVERS=null"};
   // The interstitial comes at the first chance, after level 1, instead of after level 2.
-  const auto r = h.Run({"--autoplay", "--seed", "5", "--seconds", "20", "--remote",
-                        h.WriteFile("remote.json", R"({"ad_interstitial_show_at_level": 0})")},
+  // A small window and 30 steps a second keep the software renderer's frames few (the card
+  // closes at about 10.5 s).
+  const auto r = h.Run({"--autoplay", "--seed", "5", "--seconds", "13", "--frame-dt", "0.033333333", "--screen",
+                        "540x960", "--remote", h.WriteFile("remote.json", R"({"ad_interstitial_show_at_level": 0})")},
                        launch);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto shown = r.Events("ad", "event", "shown");

@@ -22,6 +22,9 @@ extern char** environ;
 namespace {
 
 constexpr const char* kXvfbRun = "/usr/bin/xvfb-run";
+// Each frame steps game time by 1/60 s, so the click at 1.0 s comes at frame 60 of 200 however
+// fast or slowly the machine draws.
+constexpr const char* kFrameDt = "0.016666667";
 
 std::string ReadText(const std::string& path) {
   std::ostringstream out;
@@ -85,7 +88,7 @@ TEST(SkinPicturesWindow, TheSelectedSkinsCardShowsItsBallLitFromTheUpperLeft) {
   const int code =
       RunWindowed({"--data-dir", h.DataDir(), "--preset", h.WriteFile("preset.json", R"({"cons": 1})"), "--script",
                    h.WriteFile("script.jsonl", "{\"at\":1.0,\"click\":\"WndMainMenu.onClickShop\"}\n"), "--screenshot",
-                   shot, "--frames", "200"},
+                   shot, "--frames", "200", "--frame-dt", kFrameDt},
                   log);
   ASSERT_EQ(code, 0) << ReadText(log);
   const eng::TexturePtr png = eng::Texture::LoadFile(shot);
