@@ -285,7 +285,7 @@ void App::Loop() {
   if (m_options.stats) {
     m_stats.SetPeakObjects(m_scene->PeakObjectCount());
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-    std::printf("%s\n", m_stats.ToJson(eng::Time::GameTime(), wall, !headless).c_str());
+    std::printf("%s\n", m_stats.ToJson(eng::Time::GameTime(), wall).c_str());
     std::fflush(stdout);
   }
 }

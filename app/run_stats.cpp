@@ -34,7 +34,7 @@ void RunStats::AddFrame(double simulationSeconds, double simulationCpuSeconds, i
   m_drawCallsMax = std::max(m_drawCallsMax, drawCalls);
 }
 
-std::string RunStats::ToJson(double gameSeconds, double wallSeconds, bool renderer) const {
+std::string RunStats::ToJson(double gameSeconds, double wallSeconds) const {
   nlohmann::ordered_json j;
   const size_t n = m_simMs.size();
   const Spread wall = SpreadOf(m_simMs);
@@ -50,10 +50,8 @@ std::string RunStats::ToJson(double gameSeconds, double wallSeconds, bool render
   j["sim_cpu_ms_max"] = eng::Trace::Float(cpu.max);
   j["peak_objects"] = m_peakObjects;
   if (m_firstFrameSeconds >= 0) j["first_frame_ms"] = eng::Trace::Float(float(m_firstFrameSeconds * 1000.0));
-  if (renderer) {
-    j["draw_calls_per_frame"] = eng::Trace::Float(n ? float(m_drawCallsSum / double(n)) : 0.0f);
-    j["draw_calls_max"] = m_drawCallsMax;
-  }
+  j["draw_calls_per_frame"] = eng::Trace::Float(n ? float(m_drawCallsSum / double(n)) : 0.0f);
+  j["draw_calls_max"] = m_drawCallsMax;
   if (m_quality >= 0) j["quality"] = m_quality;
   return j.dump();
 }

@@ -15,8 +15,9 @@ class RunStats {
   void SetQualityLevel(int level) { m_quality = level; }
   // From the program's start (its globals, before main) to the first frame presented.
   void SetFirstFrameSeconds(double s) { m_firstFrameSeconds = s; }
-  // One JSON line.
-  std::string ToJson(double gameSeconds, double wallSeconds, bool renderer) const;
+  // One JSON line. Draw calls are counted headless too: the null device takes the calls the
+  // renderer would send a GPU.
+  std::string ToJson(double gameSeconds, double wallSeconds) const;
 
  private:
   std::vector<float> m_simMs;
