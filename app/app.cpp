@@ -35,10 +35,10 @@ class RemoteCompleter : public eng::Component {
   ENG_COMPONENT(RemoteCompleter)
  public:
   eng::RemoteConfig* m_remote = nullptr;
-  nlohmann::json m_document;
+  std::string m_body;
   int m_response = 0;
   void Start() override {
-    Invoke("complete", 0.5f, [this] { m_remote->CompleteLocally(m_document, m_response); });
+    Invoke("complete", 0.5f, [this] { m_remote->CompleteLocally(m_response, m_body); });
   }
 };
 
@@ -137,20 +137,22 @@ bool App::SetUpRemoteConfig(std::string& error) {
   m_remote->LoadCache();
   if (!m_options.headless && m_options.remoteFile.empty()) {
     const std::string url = m_settings.GetString("remote_config_url", "");
-    m_remote->Fetch(url, 10.0);
+    m_remote->Fetch(url, eng::RemoteConfig::TimeoutSeconds(m_settings));
     return true;
   }
   // The harness: --remote answers 200 with its values, otherwise the fetch answers 0.
   auto* completer = m_scene->CreateObject("RemoteCompleter")->AddComponent<RemoteCompleter>();
   completer->m_remote = m_remote.get();
-  completer->m_document = nlohmann::json::object();
   if (!m_options.remoteFile.empty()) {
+    // Handed over as a server's body: a document too large or too deep is refused by the game
+    // as from a server, and the run goes on.
     const std::optional<std::string> text = eng::ReadFileText(m_options.remoteFile);
-    if (text) completer->m_document = nlohmann::json::parse(*text, nullptr, false);
-    if (!text || completer->m_document.is_discarded() || !completer->m_document.is_object()) {
+    const size_t start = text ? text->find_first_not_of(" \t\r\n") : std::string::npos;
+    if (!text || start == std::string::npos || (*text)[start] != '{' || !nlohmann::json::accept(*text)) {
       error = "remote settings " + m_options.remoteFile + " are not a readable JSON object";
       return false;
     }
+    completer->m_body = *text;
     completer->m_response = 200;
   }
   return true;

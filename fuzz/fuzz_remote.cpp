@@ -1,4 +1,6 @@
-// The remote-configuration document and its typed reads: any body must leave usable values.
+// The remote-configuration document and its typed reads: any body, of any size or depth, must
+// leave usable values (the corpus holds a document nested past the depth limit; tools/fuzz.sh
+// lets inputs grow large enough to reach it).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,21 +15,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (eng::SetLogSink([](eng::LogLevel, std::string_view, std::string_view) {}), true);
   (void)quiet;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto doc = nlohmann::json::parse(text, nullptr, false);
   eng::RemoteConfig remote(nullptr);
-  if (!doc.is_discarded()) remote.CompleteLocally(doc, 200);
-  if (doc.is_object()) {
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-      const float f = remote.GetFloat(it.key(), 1.5f);
-      if (!std::isfinite(f)) __builtin_trap();
-      remote.GetInt(it.key(), 7);
-      remote.GetBool(it.key(), true);
-      remote.GetString(it.key(), "d");
-      eng::JsonAsInt(it.value());
-      eng::JsonAsFloat(it.value());
-      eng::JsonAsBool(it.value());
-      eng::JsonAsString(it.value());
-    }
+  remote.CompleteLocally(200, text);  // as a server's answer: bounded before it is kept
+  const nlohmann::json& values = remote.Values();
+  if (!values.is_object()) __builtin_trap();
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    const float f = remote.GetFloat(it.key(), 1.5f);
+    if (!std::isfinite(f)) __builtin_trap();
+    remote.GetInt(it.key(), 7);
+    remote.GetBool(it.key(), true);
+    remote.GetString(it.key(), "d");
+    eng::JsonAsInt(it.value());
+    eng::JsonAsFloat(it.value());
+    eng::JsonAsBool(it.value());
+    eng::JsonAsString(it.value());
   }
+  // What is kept can be written and read back (the cache's path).
+  const nlohmann::json reread = eng::RemoteConfig::ParseDocument(values.dump());
+  if (!reread.is_object()) __builtin_trap();
   return 0;
 }

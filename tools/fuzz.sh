@@ -13,7 +13,9 @@ failed=0; passed=0
 for t in "${targets[@]}"; do
   scratch="build/fuzz/found/$t"; mkdir -p "$scratch"
   echo "fuzz: $t for ${seconds}s"
-  if build/fuzz/fuzz/fuzz_$t "$scratch" "fuzz/corpus/$t" -max_total_time="$seconds" -print_final_stats=1 \
+  # The remote document's limits (64 levels, 256 KB) lie past libFuzzer's default input size.
+  extra=(); [ "$t" = remote ] && extra=(-max_len=300000)
+  if build/fuzz/fuzz/fuzz_$t "$scratch" "fuzz/corpus/$t" -max_total_time="$seconds" -print_final_stats=1 "${extra[@]}" \
        -artifact_prefix="build/fuzz/crash-$t-" > "build/fuzz/$t.log" 2>&1; then
     passed=$((passed + 1)); tail -n 3 "build/fuzz/$t.log" | sed 's/^/  /'
   else

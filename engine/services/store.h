@@ -118,7 +118,6 @@ class KeyValueStore {
 
   std::string m_path;
   sqlite3* m_db = nullptr;
-  sqlite3_stmt* m_get = nullptr;
   sqlite3_stmt* m_set = nullptr;
   sqlite3_stmt* m_delete = nullptr;
   Observer m_observer;

@@ -11,6 +11,7 @@
 
 #include "engine/core/main_queue.h"
 #include "engine/services/http.h"
+#include "engine/services/settings.h"
 #include "services/loopback_server.h"
 #include "services/service_test_util.h"
 
@@ -73,10 +74,29 @@ TEST_F(RemoteConfigTest, AnswerWithValuesReplacesThemAndIsCached) {
   EXPECT_EQ(config->GetInt("ad_interstitial_show_at_level", 0), 3);
   EXPECT_FALSE(config->Has("url_instargam")) << "a new document replaces the old one whole";
 
+  config->WaitForCacheWrite();
   std::ifstream cache(config->CachePath());
   ASSERT_TRUE(cache.good());
   EXPECT_EQ(nlohmann::json::parse(cache), nlohmann::json::parse(R"({"ad_interstitial_show_at_level": 3})"));
   EXPECT_FALSE(std::filesystem::exists(config->CachePath() + ".tmp"));
+}
+
+// An object holding arrays nested to `depth` containers in all ({"a":[[...]]}).
+std::string Nested(int depth) {
+  return "{\"a\":" + std::string(size_t(depth - 1), '[') + std::string(size_t(depth - 1), ']') + "}";
+}
+
+// A flat document of about `bytes` bytes.
+std::string Large(size_t bytes) {
+  std::string text = "{";
+  for (int i = 0; text.size() < bytes; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text.back() = '}';
+  return text;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct FailureCase {
@@ -94,6 +114,11 @@ TEST_F(RemoteConfigTest, FailedFetchesKeepEarlierValuesAndReportTheResponse) {
       {"json array", LoopbackServer::Answer(200, R"([{"z_1": 5}])"), false, 200},
       {"json number", LoopbackServer::Answer(200, "12"), false, 200},
       {"empty body", LoopbackServer::Answer(200, ""), false, 200},
+      {"nested one level too deep", LoopbackServer::Answer(200, Nested(eng::RemoteConfig::kMaxDepth + 1)), false, 200},
+      {"nested a million deep (2 MB)", LoopbackServer::Answer(200, Nested(1'000'000)), false, 200},
+      {"nested 20 000 deep (40 KB)", LoopbackServer::Answer(200, Nested(20'000)), false, 200},
+      {"larger than a settings document may be",
+       LoopbackServer::Answer(200, Large(eng::RemoteConfig::kMaxDocumentBytes + 1)), false, 200},
       {"never answers", LoopbackServer::Silent(), false, 0},
       {"connection refused", {}, true, 0},
   };
@@ -112,6 +137,50 @@ TEST_F(RemoteConfigTest, FailedFetchesKeepEarlierValuesAndReportTheResponse) {
     EXPECT_EQ(config->GetInt("z_1", 0), 2);
     EXPECT_EQ(lines.Count(eng::LogLevel::Warning, "remote"), 1u);
     EXPECT_FALSE(lines.Contains("SECRET")) << "an address's query string reached the log";
+    config->WaitForCacheWrite();
+    EXPECT_EQ(ReadAll(config->CachePath()), R"({"z_1":2})") << "the cache keeps the earlier values";
+  }
+}
+
+TEST_F(RemoteConfigTest, TheDeepestAllowedDocumentIsKeptAndCachedCompactly) {
+  auto config = MakeConfig(m_log);
+  const std::string body = Nested(eng::RemoteConfig::kMaxDepth);
+  m_server.SetReply(LoopbackServer::Answer(200, body));
+  EXPECT_EQ(FetchAndWait(*config, m_log, m_server.Url("/config")), (Completion{true, true, 200}));
+  EXPECT_TRUE(config->Has("a"));
+  config->WaitForCacheWrite();
+  EXPECT_EQ(ReadAll(config->CachePath()), body) << "no indentation: the cache is as small as the answer";
+
+  auto next = MakeConfig(m_log);
+  ASSERT_TRUE(next->LoadCache());
+  EXPECT_TRUE(next->Has("a"));
+}
+
+// A cache left by an older build from a hostile answer: refused without a crash or a long read.
+TEST_F(RemoteConfigTest, AnOversizedOrTooDeepCacheIsRefused) {
+  for (const std::string& text : {Nested(20'000), Large(eng::RemoteConfig::kMaxDocumentBytes + 100)}) {
+    std::filesystem::create_directories(m_dir.File("data"));
+    std::ofstream(m_dir.File("data/remote_config.json")) << text;
+    auto config = MakeConfig(m_log);
+    svctest::LogCapture lines;
+    EXPECT_FALSE(config->LoadCache());
+    EXPECT_EQ(lines.Count(eng::LogLevel::Warning, "remote"), 1u);
+    EXPECT_FALSE(config->Has("a") || config->Has("k0"));
+  }
+}
+
+TEST(RemoteConfigTimeout, TheBuildSettingIsHonouredWithinSaneBounds) {
+  const std::pair<const char*, double> cases[] = {
+      {R"({"remote_config_timeout_seconds": 5})", 5},       {R"({"remote_config_timeout_seconds": "3"})", 3},
+      {R"({})", eng::RemoteConfig::kDefaultTimeoutSeconds}, {R"({"remote_config_timeout_seconds": 0})", 10},
+      {R"({"remote_config_timeout_seconds": -2})", 10},     {R"({"remote_config_timeout_seconds": 100000})", 10},
+      {R"({"remote_config_timeout_seconds": "soon"})", 10},
+  };
+  for (const auto& [text, seconds] : cases) {
+    eng::Settings settings;
+    svctest::LogCapture quiet;
+    ASSERT_TRUE(settings.LoadText(text, "test"));
+    EXPECT_EQ(eng::RemoteConfig::TimeoutSeconds(settings), seconds) << text;
   }
 }
 
