@@ -1,5 +1,7 @@
 #include "base/stats.h"
 
+#include <algorithm>
+
 #include "base/analytics.h"
 #include "engine/core/log.h"
 #include "engine/services/remote_config.h"
@@ -18,6 +20,15 @@ constexpr const char* kSkin = "skin";
 constexpr const char* kAdCounter = "ad_counter";
 constexpr const char* kMuteSfx = "sfx_mute";
 constexpr const char* kMuteVibro = "vibro_mute";
+// The length a timer was set with, in seconds.
+constexpr const char* kTimerSecondsPrefix = "timer_seconds_";
+// Days in a row: the last calendar day played (days since 0001-01-01), the run of days up to
+// it, and the longest run so far.
+constexpr const char* kPlayedDay = "played_day";
+constexpr const char* kDaysInARow = "days_in_a_row";
+constexpr const char* kBestDaysInARow = "days_in_a_row_best";
+// For a timer stored without its length (by an older build): no timer of the game runs a day.
+constexpr int kLongestTimerSeconds = 86400;
 
 std::string DateKey(const std::string& name) { return Stats::kDatePrefix + name; }
 
@@ -51,7 +62,28 @@ void Stats::Load() {
   const eng::DateTime today = TimeNow().Date();
   _firstStart = LoadDTime(kFirstStartDay, today);
   SaveDTime(kFirstStartDay, _firstStart);
+  NotePlayedToday();
 }
+
+void Stats::NotePlayedToday() {
+  const int today = int(TimeNow().Date().Ticks() / eng::DateTime::kTicksPerDay);
+  const int last = GetParamInt(kPlayedDay, 0);
+  if (last == today) return;
+  int run = GetParamInt(kDaysInARow, 0);
+  if (last == 0 || today > last + 1)
+    run = 1;
+  else if (today == last + 1)
+    ++run;
+  // A clock moved back: today counts from here on, the run so far is kept.
+  run = std::max(run, 1);
+  SetParam(kPlayedDay, today);
+  SetParam(kDaysInARow, run);
+  if (run > GetParamInt(kBestDaysInARow, 0)) SetParam(kBestDaysInARow, run);
+}
+
+int Stats::DaysInARow() const { return std::max(1, GetParamInt(kDaysInARow, 1)); }
+
+int Stats::BestDaysInARow() const { return std::max(DaysInARow(), GetParamInt(kBestDaysInARow, 1)); }
 
 // --- persisted properties ---------------------------------------------------------------
 
@@ -146,13 +178,16 @@ bool Stats::ParseIndp(const std::string& str, eng::DateTime& dt) { return eng::D
 eng::DateTime Stats::TimeNow() const { return m_clock.Now(); }
 
 void Stats::SetTimer(const std::string& name, int seconds) {
+  SetParam(kTimerSecondsPrefix + name, seconds);
   SaveDTime(kTimerPrefix + name, TimeNow().AddSeconds(seconds));
 }
 
 float Stats::GetTimer(const std::string& name) {
   const eng::DateTime now = TimeNow();
   const eng::DateTime end = LoadDTime(kTimerPrefix + name, now);
-  return float(end.SecondsSince(now));
+  const double left = end.SecondsSince(now);
+  const int length = GetParamInt(kTimerSecondsPrefix + name, kLongestTimerSeconds);
+  return left > std::max(length, 0) ? 0.0f : float(left);
 }
 
 bool Stats::HasTimer(const std::string& name) { return HasSavedDTime(kTimerPrefix + name) && GetTimer(name) > 0; }
@@ -161,7 +196,7 @@ bool Stats::IsProgressSaved() const { return m_store.SavingState() == eng::KeyVa
 
 int Stats::DaysFromStart() const {
   // Whole days, cut toward zero, on exact ticks.
-  return int((TimeNow().Ticks() - _firstStart.Ticks()) / eng::DateTime::kTicksPerDay);
+  return int(std::max<int64_t>(0, (TimeNow().Ticks() - _firstStart.Ticks()) / eng::DateTime::kTicksPerDay));
 }
 
 // --- temporary variables -----------------------------------------------------------------

@@ -83,10 +83,18 @@ class Stats {
   static bool ParseIndp(const std::string& str, eng::DateTime& dt);
   eng::DateTime TimeNow() const;
 
+  // A timer remembers its length too: an end further ahead than that (the device clock was
+  // ahead when it was set) is taken as ended, so a clock put right does not hold it for days.
   void SetTimer(const std::string& name, int seconds);
   float GetTimer(const std::string& name);
   bool HasTimer(const std::string& name);
+  // Never below 0: a clock set before the first launch counts as the first day.
   int DaysFromStart() const;
+  // Calendar days played one after another: the most so far (what the "days in a row" goals
+  // count), and the run that goes on today. Counted at each launch and level start.
+  int BestDaysInARow() const;
+  int DaysInARow() const;
+  void NotePlayedToday();
   eng::DateTime FirstStart() const { return _firstStart; }
 
   void SetTempVar(const std::string& name, TempValue v);

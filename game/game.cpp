@@ -107,6 +107,7 @@ void Game::FixedUpdate() { m_pitch = std::max(1.0f, m_pitch - 0.011f); }
 
 void Game::Restart() {
   Stats& stats = Stats::Instance();
+  stats.NotePlayedToday();  // a game left open past midnight plays the next day too
   m_cupp = nullptr;
   m_pitch = 0;  // the next fixed step lifts it to 1.0
   m_localScore = m_numKilled = m_numContinue = 0;

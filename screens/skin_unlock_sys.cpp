@@ -51,7 +51,8 @@ SkinUnlockSys::Goal SkinUnlockSys::GoalOf(int i) const {
   const Stats& stats = Stats::Instance();
   const int best = stats.bestScores();
   const int level = stats.level();
-  const int days = stats.DaysFromStart() + 1;
+  // Days played one after another (the most so far), as the goal lines say.
+  const int days = stats.BestDaysInARow();
   switch (i) {
     case 1:
       return {best, 300, "Score 300!"};

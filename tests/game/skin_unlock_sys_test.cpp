@@ -95,7 +95,8 @@ TEST_F(SkinUnlockSysTest, EveryGoalReadsItsOwnCounter) {
   S().SetParam(SkinUnlockSys::kPlayTotal, 25);
   S().SetParam("ad_impr_rewarded", 4);
   S().level(36);
-  clock.Shift(2 * 86400.0);  // the third calendar day
+  Launch(kInstall.AddDays(1));
+  Launch(kInstall.AddDays(2));  // the third calendar day in a row
   struct Case {
     int skin;
     float progress;
@@ -110,6 +111,34 @@ TEST_F(SkinUnlockSysTest, EveryGoalReadsItsOwnCounter) {
     SCOPED_TRACE(c.skin);
     EXPECT_FLOAT_EQ(Goals().GetItemProgress(c.skin), c.progress);
     EXPECT_EQ(Goals().GetItemProgressTxt(c.skin), c.line);
+  }
+}
+
+// The day goals count days played one after another, not days since the install; a clock
+// put right after running ahead neither wipes nor freezes the count.
+TEST_F(SkinUnlockSysTest, DayGoalsCountDaysPlayedInARow) {
+  struct Case {
+    const char* name;
+    std::vector<double> launchDays;  // days after the install of each later launch
+    int best;                        // skin 7's counter
+  };
+  const Case cases[] = {
+      {"install day only", {}, 1},
+      {"three days in a row", {1, 2}, 3},
+      {"twice on one day", {0.3, 1, 1.5}, 2},
+      {"a week away, then two days", {8, 9}, 2},
+      {"a gap breaks the run but the best stays", {1, 2, 5}, 3},
+      {"a year ahead, then the right dates", {365, 1, 2}, 2},
+      {"the clock before the install", {-3, -2}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Launch(kInstall);
+    for (double day : c.launchDays) Launch(kInstall.AddDays(day));
+    EXPECT_EQ(Goals().GetItemProgressTxt(7), "Play the game 3 days in a row!\n" + std::to_string(c.best) + "/3");
+    EXPECT_FLOAT_EQ(Goals().GetItemProgress(10), float(c.best) / 7.0f);
+    EXPECT_GE(S().DaysFromStart(), 0);
+    for (const char* k : {"played_day", "days_in_a_row", "days_in_a_row_best", "n_first_start_day"}) S().DeleteParam(k);
   }
 }
 

@@ -128,6 +128,9 @@ TEST_F(StatsTest, DaysFromStartCountsCalendarDaysFromTheFirstLaunch) {
       {"next day, at midnight", DateTime(2026, 3, 14, 12, 0, 0), DateTime(2026, 3, 15, 0, 0, 0), 1},
       {"across a month and a leap day", DateTime(2028, 2, 28, 20, 0, 0), DateTime(2028, 3, 1, 0, 1, 0), 2},
       {"a year later", DateTime(2026, 3, 14, 12, 0, 0), DateTime(2027, 3, 14, 0, 0, 1), 365},
+      // A clock set before the first launch: the first day still, never a negative day.
+      {"eight days before", DateTime(2026, 3, 14, 12, 0, 0), DateTime(2026, 3, 6, 12, 0, 0), 0},
+      {"a year before", DateTime(2026, 3, 14, 12, 0, 0), DateTime(2025, 3, 14, 12, 0, 0), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -199,6 +202,37 @@ TEST_F(StatsTest, TimerRunsOutAtItsEndMoment) {
   S().SetTimer("skn_timer_next", 100);
   Launch(clock.Now().AddSeconds(30));
   EXPECT_NEAR(S().GetTimer("skn_timer_next"), 70.0f, 1e-3);
+}
+
+// A timer set while the device clock ran ahead ends once the clock is put right: its end lies
+// further ahead than the timer's own length.
+TEST_F(StatsTest, ATimerWhoseEndLiesFurtherAheadThanItsLengthHasEnded) {
+  struct Case {
+    const char* what;
+    double clockMovedBy;  // seconds, after the timer was set
+    bool running;
+  };
+  const Case cases[] = {
+      {"untouched clock", 0, true},
+      {"a year ahead when set, right date now", -365 * 86400.0, false},
+      {"a minute back: 300 s left of a 240 s timer", -60, false},
+      {"a minute forward", 60, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Launch(DateTime(2026, 3, 14, 9, 0, 0));
+    S().SetTimer("skn_timer_next", 240);
+    clock.Shift(c.clockMovedBy);
+    Launch(clock.Now());
+    EXPECT_EQ(S().HasTimer("skn_timer_next"), c.running);
+    EXPECT_LE(S().GetTimer("skn_timer_next"), 240.0f);
+  }
+  // A timer stored without its length (an older build): no timer runs for more than a day.
+  store.Delete("timer_seconds_skn_timer_next");
+  S().SaveDTime("timer_skn_timer_next", clock.Now().AddDays(200));
+  EXPECT_FALSE(S().HasTimer("skn_timer_next"));
+  S().SaveDTime("timer_skn_timer_next", clock.Now().AddSeconds(400));
+  EXPECT_TRUE(S().HasTimer("skn_timer_next"));
 }
 
 TEST_F(StatsTest, OlderFormDatesMigrateOnFirstLoad) {
