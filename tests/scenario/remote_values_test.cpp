@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -155,3 +156,24 @@ TEST(RemoteValuesUrl, ABadSocialAddressIsNeverOpened) {
 }
 
 }  // namespace
+
+// Documents a hostile or broken server might send, deep enough to exhaust a recursive reader or
+// blow up an indented cache: refused whole, the game plays on, and nothing large is cached.
+TEST(RemoteValuesDocument, DeeplyNestedDocumentsAreRefusedAndNeverCached) {
+  for (const int depth : {20'000, 1'000'000}) {
+    SCOPED_TRACE(depth);
+    qptest::HarnessRun h;
+    const std::string doc =
+        "{\"z_1_lvl_fill_main\":" + std::string(size_t(depth), '[') + std::string(size_t(depth), ']') + "}";
+    const auto r = h.Run({"--autoplay", "--seed", std::to_string(kSeed), "--seconds", "20", "--remote",
+                          h.WriteFile("remote.json", doc)});
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText.substr(0, 500);
+    const auto completions = r.Events("analytics", "name", "REMOTE_SETTINGS_UPDATED");
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0]["params"]["from_server"], false) << "refused like any bad answer";
+    EXPECT_GE(r.Events("build").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(h.DataDir() + "/remote_config.json"));
+    // The next launch, offline, starts as usual.
+    EXPECT_EQ(h.Run({"--seconds", "2"}).exitCode, 0);
+  }
+}
