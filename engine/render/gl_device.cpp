@@ -7,9 +7,11 @@
 #endif
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/render/mesh.h"
@@ -64,7 +66,146 @@ struct RenderTarget {
   int width = 0, height = 0, samples = 0;
 };
 
-GLuint UploadTexture(Texture& t);
+// What the context holds, as this device last set it: each setter calls GL only when the value
+// changes. A frame draws a few dozen calls that mostly share their state, and in the browser
+// every GL call is a trip through JavaScript into the GPU process, so the calls that repeat a
+// value are most of the cost. The device is the only user of its context; objects it deletes
+// are forgotten here, as GL unbinds them and may hand their names out again.
+class GlState {
+ public:
+  // Values this device never changes, set once; the rest start unknown.
+  void Init() {
+    *this = GlState{};
+    glActiveTexture(GL_TEXTURE0);  // every program samples unit 0
+    glDepthFunc(GL_LEQUAL);
+    glCullFace(GL_BACK);
+    glClearDepthf(1);
+  }
+
+  void Cap(GLenum cap, bool on) {
+    int8_t& held = cap == GL_DEPTH_TEST  ? m_depthTest
+                   : cap == GL_CULL_FACE ? m_cull
+                   : cap == GL_BLEND     ? m_blend
+                                         : m_scissor;
+    if (held == int8_t(on)) return;
+    held = int8_t(on);
+    if (on)
+      glEnable(cap);
+    else
+      glDisable(cap);
+  }
+  void DepthMask(bool on) {
+    if (m_depthMask == int8_t(on)) return;
+    m_depthMask = int8_t(on);
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+  }
+  void Blend(BlendMode mode) {
+    Cap(GL_BLEND, mode != BlendMode::Opaque);
+    if (mode == BlendMode::Opaque || m_blendFunc == int8_t(mode)) return;
+    m_blendFunc = int8_t(mode);
+    switch (mode) {
+      case BlendMode::Alpha:
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+      case BlendMode::Additive:
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        break;
+      case BlendMode::Premultiplied:
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+      case BlendMode::Opaque:
+        break;
+    }
+  }
+  void Scissor(GLint x, GLint y, GLsizei w, GLsizei h) {
+    if (SameRect(m_scissorRect, x, y, w, h)) return;
+    glScissor(x, y, w, h);
+  }
+  void Viewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    if (SameRect(m_viewport, x, y, w, h)) return;
+    glViewport(x, y, w, h);
+  }
+  void ClearColor(float r, float g, float b, float a) {
+    const Vec4 c(r, g, b, a);
+    if (m_clearKnown && m_clearColor == c) return;
+    m_clearKnown = true;
+    m_clearColor = c;
+    glClearColor(r, g, b, a);
+  }
+
+  void BindProgram(GLuint id) {
+    if (m_program == id) return;
+    m_program = id;
+    glUseProgram(id);
+  }
+  void BindVertexArray(GLuint id) {
+    if (m_vao == id) return;
+    m_vao = id;
+    glBindVertexArray(id);
+  }
+  void BindArrayBuffer(GLuint id) {
+    if (m_arrayBuffer == id) return;
+    m_arrayBuffer = id;
+    glBindBuffer(GL_ARRAY_BUFFER, id);
+  }
+  void BindTexture(GLuint id) {
+    if (m_texture == id) return;
+    m_texture = id;
+    glBindTexture(GL_TEXTURE_2D, id);
+  }
+  // GL_FRAMEBUFFER binds both the draw and the read side.
+  void BindFramebuffer(GLenum target, GLuint id) {
+    const bool draw = target != GL_READ_FRAMEBUFFER, read = target != GL_DRAW_FRAMEBUFFER;
+    if ((!draw || m_drawFbo == id) && (!read || m_readFbo == id)) return;
+    if (draw && read && (m_drawFbo == id) != (m_readFbo == id))
+      target = m_drawFbo == id ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER;
+    if (draw) m_drawFbo = id;
+    if (read) m_readFbo = id;
+    glBindFramebuffer(target, id);
+  }
+
+  // After deleting GL objects: a binding to a deleted name falls back to 0 in GL.
+  void ForgetVertexArray(GLuint id) { Forget(m_vao, id); }
+  void ForgetBuffer(GLuint id) { Forget(m_arrayBuffer, id); }
+  void ForgetTexture(GLuint id) { Forget(m_texture, id); }
+  void ForgetFramebuffer(GLuint id) {
+    Forget(m_drawFbo, id);
+    Forget(m_readFbo, id);
+  }
+
+ private:
+  static constexpr GLuint kUnknown = ~GLuint(0);
+  static void Forget(GLuint& held, GLuint id) {
+    if (held == id) held = 0;
+  }
+  static bool SameRect(GLint (&held)[4], GLint x, GLint y, GLint w, GLint h) {
+    if (held[0] == x && held[1] == y && held[2] == w && held[3] == h) return true;
+    held[0] = x;
+    held[1] = y;
+    held[2] = w;
+    held[3] = h;
+    return false;
+  }
+
+  int8_t m_depthTest = -1, m_cull = -1, m_blend = -1, m_scissor = -1, m_depthMask = -1, m_blendFunc = -1;
+  GLint m_scissorRect[4] = {-1, -1, -1, -1};
+  GLint m_viewport[4] = {-1, -1, -1, -1};
+  bool m_clearKnown = false;
+  Vec4 m_clearColor{0};
+  GLuint m_program = kUnknown, m_vao = kUnknown, m_arrayBuffer = kUnknown, m_texture = kUnknown;
+  GLuint m_drawFbo = kUnknown, m_readFbo = kUnknown;
+};
+
+// Waiting for the GPU (a completeness or error query) costs a round trip to the GPU process in
+// the browser and a pipeline drain natively, so only debug builds ask; our targets use formats
+// GL requires to be renderable at any sample count up to GL_MAX_SAMPLES.
+#ifdef NDEBUG
+constexpr bool kCheckGl = false;
+#else
+constexpr bool kCheckGl = true;
+#endif
+
+GLuint UploadTexture(GlState& gl, Texture& t);
 
 void Attrib(GLuint location, GLint size, GLsizei stride, size_t offset, GLuint divisor = 0) {
   glEnableVertexAttribArray(location);
@@ -72,45 +213,46 @@ void Attrib(GLuint location, GLint size, GLsizei stride, size_t offset, GLuint d
   if (divisor) glVertexAttribDivisor(location, divisor);
 }
 
-GLuint Compile(GLenum type, const std::string& src, const char* what) {
+GLuint Compile(GLenum type, const std::string& src) {
   GLuint s = glCreateShader(type);
   const char* text = src.c_str();
   glShaderSource(s, 1, &text, nullptr);
   glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    LogError("render", std::string("shader ") + what + " does not compile: " + log);
-    glDeleteShader(s);
-    return 0;
-  }
   return s;
 }
 
+// The compile log of a stage that failed, for the error line.
+std::string CompileLog(GLuint shader, const char* stage) {
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok) return "";
+  char log[2048] = {};
+  glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+  return std::string(stage) + " stage: " + log;
+}
+
 // One program from a kind's two stages; 0 (and one error line) when a stage or the link fails.
+// Only the link status is asked for (each query waits for the compiler); the stages' own logs
+// only when it failed.
 GLuint LinkProgram(const std::string& header, const ShaderSource& src, const char* what) {
-  GLuint vs = Compile(GL_VERTEX_SHADER, header + src.vertex, what);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, header + src.fragment, what);
-  GLuint id = 0;
-  if (vs && fs) {
-    id = glCreateProgram();
-    glAttachShader(id, vs);
-    glAttachShader(id, fs);
-    glLinkProgram(id);
-    GLint linked = 0;
-    glGetProgramiv(id, GL_LINK_STATUS, &linked);
-    if (!linked) {
-      char log[2048];
-      glGetProgramInfoLog(id, sizeof log, nullptr, log);
-      LogError("render", std::string("shader ") + what + " does not link: " + log);
-      glDeleteProgram(id);
-      id = 0;
-    }
+  const GLuint vs = Compile(GL_VERTEX_SHADER, header + src.vertex);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, header + src.fragment);
+  GLuint id = glCreateProgram();
+  glAttachShader(id, vs);
+  glAttachShader(id, fs);
+  glLinkProgram(id);
+  GLint linked = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char log[2048] = {};
+    glGetProgramInfoLog(id, sizeof log, nullptr, log);
+    LogError("render", std::string("shader ") + what + " does not build: " + CompileLog(vs, "vertex") +
+                           CompileLog(fs, "fragment") + log);
+    glDeleteProgram(id);
+    id = 0;
   }
-  if (vs) glDeleteShader(vs);
-  if (fs) glDeleteShader(fs);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
   return id;
 }
 
@@ -167,11 +309,11 @@ bool BuildPrograms(bool es, std::array<Program, size_t(ShaderKind::Count)>& prog
 }
 
 // The vertex array of effect and overlay vertices, streamed every draw.
-void MakeDynamicVertexArray(GLuint& vao, GLuint& vbo) {
+void MakeDynamicVertexArray(GlState& gl, GLuint& vao, GLuint& vbo) {
   glGenVertexArrays(1, &vao);
   glGenBuffers(1, &vbo);
-  glBindVertexArray(vao);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  gl.BindVertexArray(vao);
+  gl.BindArrayBuffer(vbo);
   const GLsizei ds = sizeof(DynamicVertex);
   Attrib(0, 3, ds, offsetof(DynamicVertex, pos));
   Attrib(2, 2, ds, offsetof(DynamicVertex, uv));
@@ -179,18 +321,19 @@ void MakeDynamicVertexArray(GLuint& vao, GLuint& vbo) {
 }
 
 // What an untextured draw samples.
-GLuint MakeWhiteTexture() {
+GLuint MakeWhiteTexture(GlState& gl) {
   const uint8_t white[4] = {255, 255, 255, 255};
   GLuint id = 0;
   glGenTextures(1, &id);
-  glBindTexture(GL_TEXTURE_2D, id);
+  gl.BindTexture(id);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   return id;
 }
 
-void DestroyTarget(RenderTarget& t) {
+void DestroyTarget(GlState& gl, RenderTarget& t) {
+  gl.ForgetFramebuffer(t.fbo);
   if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
   if (t.color) glDeleteRenderbuffers(1, &t.color);
   if (t.depth) glDeleteRenderbuffers(1, &t.depth);
@@ -198,14 +341,15 @@ void DestroyTarget(RenderTarget& t) {
 }
 
 // `fallback` says what happens instead when the target cannot be made.
-bool MakeTarget(RenderTarget& t, int w, int h, int samples, bool withDepth, const char* fallback) {
+// A new target of the same formats makes no wait: the completeness check is for debug builds.
+bool MakeTarget(GlState& gl, RenderTarget& t, int w, int h, int samples, bool withDepth, const char* fallback) {
   if (t.fbo && t.width == w && t.height == h && t.samples == samples) return true;
-  DestroyTarget(t);
+  DestroyTarget(gl, t);
   t.width = w;
   t.height = h;
   t.samples = samples;
   glGenFramebuffers(1, &t.fbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glGenRenderbuffers(1, &t.color);
   glBindRenderbuffer(GL_RENDERBUFFER, t.color);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
@@ -216,11 +360,11 @@ bool MakeTarget(RenderTarget& t, int w, int h, int samples, bool withDepth, cons
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
   }
-  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  const bool ok = !kCheckGl || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (!ok) {
     LogWarning("render", "offscreen target " + std::to_string(w) + "x" + std::to_string(h) + " with " +
                              std::to_string(samples) + " samples is incomplete; " + fallback);
-    DestroyTarget(t);
+    DestroyTarget(gl, t);
   }
   return ok;
 }
@@ -231,9 +375,11 @@ struct GlDevice::State {
   bool ok = false;
   bool es = false;
   int maxSamples = 0;
+  GlState gl;
   std::array<Program, size_t(ShaderKind::Count)> programs;
   std::unordered_map<uint32_t, GpuMesh> meshes;
   uint32_t nextMesh = 1;
+  std::vector<MeshVertex> meshVertices;  // a mesh's vertices on their way to the GPU
   GLuint instanceVbo = 0;
   GLuint dynamicVao = 0, dynamicVbo = 0;
   GLuint emptyVao = 0;
@@ -250,8 +396,8 @@ struct GlDevice::State {
   int framesWithoutPass = 0;
   int passSize[2] = {0, 0};
   bool passFailed = false;  // warned once
+  bool errorReported = false;
   FrameParams frame;
-  GLuint boundProgram = 0;
 };
 
 GlDevice::GlDevice() : m(std::make_unique<State>()) {
@@ -268,12 +414,15 @@ GlDevice::GlDevice() : m(std::make_unique<State>()) {
     return;
   }
   glGetIntegerv(GL_MAX_SAMPLES, &m->maxSamples);
+  // Browsers and some platforms render the window into a framebuffer other than 0; it is the
+  // one bound while the window's context is new, and stays the window's.
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m->windowFbo);
+  m->gl.Init();
   const bool allOk = BuildPrograms(m->es, m->programs);
   glGenBuffers(1, &m->instanceVbo);
-  MakeDynamicVertexArray(m->dynamicVao, m->dynamicVbo);
+  MakeDynamicVertexArray(m->gl, m->dynamicVao, m->dynamicVbo);
   glGenVertexArrays(1, &m->emptyVao);
-  glBindVertexArray(0);
-  m->whiteTex = MakeWhiteTexture();
+  m->whiteTex = MakeWhiteTexture(m->gl);
   m->ok = allOk;
 }
 
@@ -295,96 +444,101 @@ GlDevice::~GlDevice() {
   glDeleteVertexArrays(1, &m->dynamicVao);
   glDeleteVertexArrays(1, &m->emptyVao);
   glDeleteTextures(1, &m->whiteTex);
-  DestroyTarget(m->scene);
-  DestroyTarget(m->resolve);
-  DestroyTarget(m->pass);
+  DestroyTarget(m->gl, m->scene);
+  DestroyTarget(m->gl, m->resolve);
+  DestroyTarget(m->gl, m->pass);
   for (auto& [tex, fbo] : m->textureFbos) glDeleteFramebuffers(1, &fbo);
 }
 
 bool GlDevice::Ok() const { return m->ok; }
 
 void GlDevice::DoBeginFrame() {
-  // Browsers and some platforms render the window into a framebuffer other than 0.
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m->windowFbo);
-  m->boundProgram = 0;
   // The pass target of a window that showed pictures a while ago is not kept for ever.
-  if (m->pass.fbo && ++m->framesWithoutPass > 120) DestroyTarget(m->pass);
+  if (m->pass.fbo && ++m->framesWithoutPass > 120) DestroyTarget(m->gl, m->pass);
+}
+
+void GlDevice::DoEndFrame() {
+  if (!kCheckGl || m->errorReported) return;
+  if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+    m->errorReported = true;
+    LogError("render", "GL error " + std::to_string(error) + " in a frame (reported once)");
+  }
 }
 
 void GlDevice::BeginScenePass(int width, int height, int samples, const Color& clear) {
+  GlState& gl = m->gl;
   samples = std::min(samples, m->maxSamples);
   const bool scaled = width != m_drawableWidth || height != m_drawableHeight;
   const char* direct = "drawing straight to the window";
-  m->offscreen = (scaled || samples > 0) && MakeTarget(m->scene, width, height, samples, true, direct);
-  if (m->offscreen && scaled && samples > 0) m->offscreen = MakeTarget(m->resolve, width, height, 0, false, direct);
+  m->offscreen = (scaled || samples > 0) && MakeTarget(gl, m->scene, width, height, samples, true, direct);
+  if (m->offscreen && scaled && samples > 0) m->offscreen = MakeTarget(gl, m->resolve, width, height, 0, false, direct);
   if (!m->offscreen) {
     width = m_drawableWidth;
     height = m_drawableHeight;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, m->offscreen ? m->scene.fbo : GLuint(m->windowFbo));
-  glViewport(0, 0, width, height);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(clear.r, clear.g, clear.b, 1);
-  glClearDepthf(1);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, m->offscreen ? m->scene.fbo : GLuint(m->windowFbo));
+  gl.Viewport(0, 0, width, height);
+  gl.Cap(GL_SCISSOR_TEST, false);
+  gl.DepthMask(true);
+  gl.ClearColor(clear.r, clear.g, clear.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void GlDevice::EndScenePass() {
   if (!m->offscreen) return;
+  GlState& gl = m->gl;
   GLuint src = m->scene.fbo;
   const int w = m->scene.width, h = m->scene.height;
+  gl.Cap(GL_SCISSOR_TEST, false);  // a blit is scissored too
   if (m->scene.samples > 0 && (w != m_drawableWidth || h != m_drawableHeight)) {
     // A multisampled target resolves only at its own size; scale from the resolved copy.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m->resolve.fbo);
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m->resolve.fbo);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     src = m->resolve.fbo;
   }
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m->windowFbo));
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, src);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m->windowFbo));
   glBlitFramebuffer(0, 0, w, h, 0, 0, m_drawableWidth, m_drawableHeight, GL_COLOR_BUFFER_BIT,
                     (w == m_drawableWidth && h == m_drawableHeight) ? GL_NEAREST : GL_LINEAR);
-  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
 }
 
 bool GlDevice::BeginTexturePass(Texture& target, int samples, const Color& clear) {
   // After a failure (a lost context) pictures stay empty rather than retrying every frame.
   if (!m->ok || m->passFailed) return false;
+  GlState& gl = m->gl;
   const int w = target.Width(), h = target.Height();
   // The texture's storage comes from the first upload (zeros for a target).
-  const GLuint tex = UploadTexture(target);
+  const GLuint tex = UploadTexture(gl, target);
   GLuint& fbo = m->textureFbos[tex];
   bool ok = fbo != 0;
   if (!ok) {
     glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
-    ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    ok = !kCheckGl || glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!ok)
       LogWarning("render", "cannot draw into a " + std::to_string(w) + "x" + std::to_string(h) +
                                " texture (lost context?); pictures stay empty");
   }
   // One pass target of the largest size asked for serves every picture.
   const int pw = std::max(w, m->pass.width), ph = std::max(h, m->pass.height);
-  ok = ok && MakeTarget(m->pass, pw, ph, std::min(samples, m->maxSamples), true, "pictures stay empty");
+  ok = ok && MakeTarget(gl, m->pass, pw, ph, std::min(samples, m->maxSamples), true, "pictures stay empty");
   if (!ok) {
     m->passFailed = true;
+    gl.ForgetFramebuffer(fbo);
     glDeleteFramebuffers(1, &fbo);
     m->textureFbos.erase(tex);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
+    gl.BindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
     return false;
   }
   m->framesWithoutPass = 0;
   m->passFbo = fbo;
-  glBindFramebuffer(GL_FRAMEBUFFER, m->pass.fbo);
-  glViewport(0, 0, w, h);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(clear.r, clear.g, clear.b, clear.a);
-  glClearDepthf(1);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, m->pass.fbo);
+  gl.Viewport(0, 0, w, h);
+  gl.Cap(GL_SCISSOR_TEST, false);
+  gl.DepthMask(true);
+  gl.ClearColor(clear.r, clear.g, clear.b, clear.a);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   m->passSize[0] = w;
   m->passSize[1] = h;
@@ -393,69 +547,43 @@ bool GlDevice::BeginTexturePass(Texture& target, int samples, const Color& clear
 
 void GlDevice::EndTexturePass() {
   if (!m->passFbo) return;
+  GlState& gl = m->gl;
   // Resolving a multisampled target needs the same rectangle on both sides.
   const int w = m->passSize[0], h = m->passSize[1];
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, m->pass.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m->passFbo);
+  gl.Cap(GL_SCISSOR_TEST, false);
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, m->pass.fbo);
+  gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m->passFbo);
   glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
   m->passFbo = 0;
 }
 
 void GlDevice::BeginOverlayPass() {
-  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(m->windowFbo));
-  glViewport(0, 0, m_drawableWidth, m_drawableHeight);
+  m->gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m->windowFbo));
+  m->gl.Viewport(0, 0, m_drawableWidth, m_drawableHeight);
 }
 
 void GlDevice::SetFrameParams(const FrameParams& params) { m->frame = params; }
 
 namespace {
 
-void ApplyState(const DrawParams& p, int drawableHeight) {
-  if (p.depthTest)
-    glEnable(GL_DEPTH_TEST);
-  else
-    glDisable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(p.depthWrite ? GL_TRUE : GL_FALSE);
-  if (p.cull == CullMode::Back) {
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-  } else {
-    glDisable(GL_CULL_FACE);
-  }
-  switch (p.blend) {
-    case BlendMode::Opaque:
-      glDisable(GL_BLEND);
-      break;
-    case BlendMode::Alpha:
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      break;
-    case BlendMode::Additive:
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-      break;
-    case BlendMode::Premultiplied:
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      break;
-  }
+void ApplyState(GlState& gl, const DrawParams& p, int drawableHeight) {
+  gl.Cap(GL_DEPTH_TEST, p.depthTest);
+  gl.DepthMask(p.depthWrite);
+  gl.Cap(GL_CULL_FACE, p.cull == CullMode::Back);
+  gl.Blend(p.blend);
+  gl.Cap(GL_SCISSOR_TEST, p.scissor);
   if (p.scissor) {
-    glEnable(GL_SCISSOR_TEST);
     // GL counts scissor rows from the bottom.
-    glScissor(p.scissorRect[0], drawableHeight - p.scissorRect[1] - p.scissorRect[3], std::max(0, p.scissorRect[2]),
-              std::max(0, p.scissorRect[3]));
-  } else {
-    glDisable(GL_SCISSOR_TEST);
+    gl.Scissor(p.scissorRect[0], drawableHeight - p.scissorRect[1] - p.scissorRect[3], std::max(0, p.scissorRect[2]),
+               std::max(0, p.scissorRect[3]));
   }
 }
 
-GLuint UploadTexture(Texture& t) {
+GLuint UploadTexture(GlState& gl, Texture& t) {
   GLuint id = t.GpuHandle();
   if (!id) {
     glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
+    gl.BindTexture(id);
     const GLint filter = t.Filter() == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
     const GLint wrap = t.Wrap() == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -471,7 +599,7 @@ GLuint UploadTexture(Texture& t) {
     t.MarkUploaded();
     return id;
   }
-  glBindTexture(GL_TEXTURE_2D, id);
+  gl.BindTexture(id);
   if (t.DirtyEnd() > t.DirtyBegin()) {
     // Whole rows: a glyph atlas grows by bands, and rows keep the upload contiguous.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -483,18 +611,19 @@ GLuint UploadTexture(Texture& t) {
   return id;
 }
 
+// Fills the bound array buffer with a draw's vertices or instances in one call. A new store
+// each time (orphaning) lets the draws still in flight keep reading the old one: writing into
+// a buffer the GPU has yet to read would make the driver wait or copy.
+void Stream(const void* data, size_t bytes) { glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), data, GL_STREAM_DRAW); }
+
 }  // namespace
 
 // Binds the program of the kind with the frame's and the draw's values; false if unusable.
 bool GlDevice::UseProgram(const DrawParams& p, bool pixelSpace) {
   State& s = *m;
-  const GLuint whiteTex = s.whiteTex;
   const Program& prog = s.programs[size_t(p.shader)];
   if (!prog.id) return false;
-  if (s.boundProgram != prog.id) {
-    glUseProgram(prog.id);
-    s.boundProgram = prog.id;
-  }
+  s.gl.BindProgram(prog.id);
   const FrameParams& f = s.frame;
   SentUniforms& h = *prog.sent;
   const bool k = h.known;
@@ -519,73 +648,75 @@ bool GlDevice::UseProgram(const DrawParams& p, bool pixelSpace) {
   // Every program samples unit 0; its sampler uniform is set once.
   if (!k) glUniform1i(prog.tex, 0);
   h.known = true;
-  glActiveTexture(GL_TEXTURE0);
   if (p.texture)
-    UploadTexture(*p.texture);
+    UploadTexture(s.gl, *p.texture);
   else
-    glBindTexture(GL_TEXTURE_2D, whiteTex);
+    s.gl.BindTexture(s.whiteTex);
   return true;
 }
 
-void GlDevice::DoDrawMesh(Mesh& mesh, const DrawParams& params, const InstanceData* instances, size_t count) {
-  if (mesh.GpuHandle() == 0 || mesh.GpuVersion() != mesh.Version()) {
-    const MeshData& d = mesh.Data();
-    std::vector<MeshVertex> verts(d.positions.size());
-    for (size_t i = 0; i < verts.size(); ++i) {
-      verts[i].pos = d.positions[i];
-      verts[i].normal = i < d.normals.size() ? d.normals[i] : Vec3(0, 1, 0);
-      verts[i].uv = i < d.uvs.size() ? d.uvs[i] : Vec2(0);
-      verts[i].color = i < d.colors.size() ? d.colors[i].ToVec4() : Vec4(1);
-    }
-    uint32_t handle = mesh.GpuHandle();
-    if (!handle) handle = m->nextMesh++;
-    GpuMesh& g = m->meshes[handle];
-    if (!g.vao) {
-      glGenVertexArrays(1, &g.vao);
-      glGenBuffers(1, &g.vbo);
-      glGenBuffers(1, &g.ebo);
-      glBindVertexArray(g.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-      const GLsizei vs = sizeof(MeshVertex);
-      Attrib(0, 3, vs, offsetof(MeshVertex, pos));
-      Attrib(1, 3, vs, offsetof(MeshVertex, normal));
-      Attrib(2, 2, vs, offsetof(MeshVertex, uv));
-      Attrib(3, 4, vs, offsetof(MeshVertex, color));
-      glBindBuffer(GL_ARRAY_BUFFER, m->instanceVbo);
-      const GLsizei is = sizeof(InstanceData);
-      for (GLuint c = 0; c < 4; ++c) Attrib(4 + c, 4, is, sizeof(Vec4) * c, 1);
-      Attrib(8, 4, is, offsetof(InstanceData, color), 1);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
-    }
-    glBindVertexArray(g.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
-                 GL_STATIC_DRAW);
-    g.indexCount = GLsizei(d.indices.size());
-    mesh.SetGpuHandle(handle, mesh.Version());
+// Static meshes are uploaded once (and again only after their data changed); the mesh's own
+// vertex array then holds every binding its draws need.
+void GlDevice::UploadMesh(Mesh& mesh) {
+  GlState& gl = m->gl;
+  const MeshData& d = mesh.Data();
+  std::vector<MeshVertex>& verts = m->meshVertices;
+  verts.resize(d.positions.size());
+  for (size_t i = 0; i < verts.size(); ++i) {
+    verts[i].pos = d.positions[i];
+    verts[i].normal = i < d.normals.size() ? d.normals[i] : Vec3(0, 1, 0);
+    verts[i].uv = i < d.uvs.size() ? d.uvs[i] : Vec2(0);
+    verts[i].color = i < d.colors.size() ? d.colors[i].ToVec4() : Vec4(1);
   }
+  uint32_t handle = mesh.GpuHandle();
+  if (!handle) handle = m->nextMesh++;
+  GpuMesh& g = m->meshes[handle];
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ebo);
+    gl.BindVertexArray(g.vao);
+    gl.BindArrayBuffer(g.vbo);
+    const GLsizei vs = sizeof(MeshVertex);
+    Attrib(0, 3, vs, offsetof(MeshVertex, pos));
+    Attrib(1, 3, vs, offsetof(MeshVertex, normal));
+    Attrib(2, 2, vs, offsetof(MeshVertex, uv));
+    Attrib(3, 4, vs, offsetof(MeshVertex, color));
+    gl.BindArrayBuffer(m->instanceVbo);
+    const GLsizei is = sizeof(InstanceData);
+    for (GLuint c = 0; c < 4; ++c) Attrib(4 + c, 4, is, sizeof(Vec4) * c, 1);
+    Attrib(8, 4, is, offsetof(InstanceData, color), 1);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);  // part of the vertex array's state
+  }
+  gl.BindVertexArray(g.vao);
+  gl.BindArrayBuffer(g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(MeshVertex)), verts.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
+               GL_STATIC_DRAW);
+  g.indexCount = GLsizei(d.indices.size());
+  mesh.SetGpuHandle(handle, mesh.Version());
+}
+
+void GlDevice::DoDrawMesh(Mesh& mesh, const DrawParams& params, const InstanceData* instances, size_t count) {
+  if (mesh.GpuHandle() == 0 || mesh.GpuVersion() != mesh.Version()) UploadMesh(mesh);
   auto it = m->meshes.find(mesh.GpuHandle());
   if (it == m->meshes.end() || !UseProgram(params, false)) return;
-  ApplyState(params, m_drawableHeight);
-  glBindBuffer(GL_ARRAY_BUFFER, m->instanceVbo);
-  // Orphaning the buffer lets the driver keep the previous draw's data in flight.
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(InstanceData)), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(InstanceData)), instances);
-  glBindVertexArray(it->second.vao);
+  GlState& gl = m->gl;
+  ApplyState(gl, params, m_drawableHeight);
+  gl.BindArrayBuffer(m->instanceVbo);
+  Stream(instances, count * sizeof(InstanceData));
+  gl.BindVertexArray(it->second.vao);
   glDrawElementsInstanced(GL_TRIANGLES, it->second.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(count));
-  glBindVertexArray(0);
 }
 
 void GlDevice::DoDrawVertices(const DrawParams& params, const DynamicVertex* vertices, size_t count) {
   if (!UseProgram(params, params.shader == ShaderKind::Overlay)) return;
-  ApplyState(params, m_drawableHeight);
-  glBindVertexArray(m->dynamicVao);
-  glBindBuffer(GL_ARRAY_BUFFER, m->dynamicVbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count * sizeof(DynamicVertex)), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(DynamicVertex)), vertices);
+  GlState& gl = m->gl;
+  ApplyState(gl, params, m_drawableHeight);
+  gl.BindVertexArray(m->dynamicVao);
+  gl.BindArrayBuffer(m->dynamicVbo);
+  Stream(vertices, count * sizeof(DynamicVertex));
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(count));
-  glBindVertexArray(0);
 }
 
 void GlDevice::DoDrawFullscreen(const DrawParams& params) {
@@ -594,16 +725,15 @@ void GlDevice::DoDrawFullscreen(const DrawParams& params) {
   p.depthWrite = false;
   p.cull = CullMode::None;
   if (!UseProgram(p, false)) return;
-  ApplyState(p, m_drawableHeight);
-  glBindVertexArray(m->emptyVao);
+  ApplyState(m->gl, p, m_drawableHeight);
+  m->gl.BindVertexArray(m->emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindVertexArray(0);
 }
 
 bool GlDevice::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
   if (width <= 0 || height <= 0) return false;
   rgba.resize(size_t(width) * size_t(height) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m->windowFbo));
+  m->gl.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m->windowFbo));
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   // GL rows run from the bottom; pictures from the top.
@@ -623,6 +753,8 @@ bool GlDevice::ReadPixels(int width, int height, std::vector<uint8_t>& rgba) {
 void GlDevice::ReleaseMesh(uint32_t handle) {
   auto it = m->meshes.find(handle);
   if (it == m->meshes.end()) return;
+  m->gl.ForgetVertexArray(it->second.vao);
+  m->gl.ForgetBuffer(it->second.vbo);
   glDeleteVertexArrays(1, &it->second.vao);
   glDeleteBuffers(1, &it->second.vbo);
   glDeleteBuffers(1, &it->second.ebo);
@@ -632,9 +764,11 @@ void GlDevice::ReleaseMesh(uint32_t handle) {
 void GlDevice::ReleaseTexture(uint32_t handle) {
   GLuint id = handle;
   if (auto it = m->textureFbos.find(id); it != m->textureFbos.end()) {
+    m->gl.ForgetFramebuffer(it->second);
     glDeleteFramebuffers(1, &it->second);
     m->textureFbos.erase(it);
   }
+  m->gl.ForgetTexture(id);
   glDeleteTextures(1, &id);
 }
 

@@ -34,6 +34,7 @@ class GlDevice : public RenderDevice {
 
  protected:
   void DoBeginFrame() override;
+  void DoEndFrame() override;
   void DoDrawMesh(Mesh& mesh, const DrawParams& params, const InstanceData* instances, size_t count) override;
   void DoDrawVertices(const DrawParams& params, const DynamicVertex* vertices, size_t count) override;
   void DoDrawFullscreen(const DrawParams& params) override;
@@ -41,6 +42,7 @@ class GlDevice : public RenderDevice {
  private:
   struct State;
   bool UseProgram(const DrawParams& params, bool pixelSpace);
+  void UploadMesh(Mesh& mesh);
   std::unique_ptr<State> m;
 };
 
