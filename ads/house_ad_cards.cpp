@@ -9,6 +9,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/ui_text.h"
 #include "widgets/handler.h"
 #include "widgets/widgets.h"
@@ -77,6 +78,8 @@ void HouseAdCards::BuildBanner(Object* root) {
   m_bannerBackground =
       Decor(root, "Banner", {{0, 0}, {1, 0}, {0, 0}, {0, kBannerDesignHeight}, {0.5f, 0}}, Color(0, 0, 0, 0));
   m_banner = m_bannerBackground->GetObject();
+  // Above a home indicator; the screens keep clear of it (ShowBanner).
+  RectOf(m_banner.Get())->SetFrame(eng::AnchorFrame::SafeArea);
   Object* strip = Panel(m_banner.Get(), "Strip", Place::Fill({12, 8}), palette::kPromoWall, 18)->GetObject();
   Decor(strip, "Ball", Place::At({0, 0.5f}, {70, 0}, {80, 80}), palette::kPromoBall, 40);
   Label(strip, "Text", Place::Fill({140, 12}), "QUARRY POP  -  smash the spiral tower!",
@@ -87,6 +90,9 @@ void HouseAdCards::BuildBanner(Object* root) {
 
 void HouseAdCards::BuildMRec(Object* root) {
   m_mrec = Panel(root, "MRec", Place::Center({0, 0}, kMRecDesignSize), palette::kPromoWall, 36)->GetObject();
+  // The screen's centre, or held sideways the middle of its right half, beside the game-over
+  // screen that shows it.
+  RectOf(m_mrec.Get())->SetFrame(eng::AnchorFrame::ContentRightWhenWide);
   Object* m = m_mrec.Get();
   // The sky reaches below the little tower so that the whole tower stands on it.
   Decor(m, "Sky", Place::At({0.5f, 1}, {0, -218}, {740, 400}), palette::kPromoSky, 28);
@@ -102,6 +108,7 @@ void HouseAdCards::BuildFullScreen(Object* root, std::function<void()> onClose) 
   m_fullScreen = Panel(root, "FullScreen", Place::Fill(), palette::kPromoBackdrop)->GetObject();
   Object* c =
       Decor(m_fullScreen.Get(), "Card", Place::Center({0, 0}, {920, 1500}), palette::kPromoSunset, 56)->GetObject();
+  RectOf(c)->SetFrame(eng::AnchorFrame::Content);
   Decor(c, "Sky", Place::At({0.5f, 1}, {0, -430}, {920, 860}), palette::kPromoSky, 56);
   Label(c, "Title", Place::At({0.5f, 1}, {0, -210}, {640, 130}), "QUARRY POP",
         CardText(110, palette::kPromoWall, true));
@@ -133,14 +140,14 @@ void HouseAdCards::BuildFullScreen(Object* root, std::function<void()> onClose) 
 void HouseAdCards::BuildDebugger(Object* root, std::function<void()> onCloseDebugger) {
   // One line per format.
   m_debugger = Panel(root, "Debugger", Place::Fill(), Color(0.08f, 0.08f, 0.1f, 0.96f))->GetObject();
-  Label(m_debugger.Get(), "Title", Place::At({0.5f, 1}, {0, -120}, {1000, 100}), "House ads - debugger",
+  Object* page = Node(m_debugger.Get(), "Page", Place::Fill());
+  RectOf(page)->SetFrame(eng::AnchorFrame::Content);
+  Label(page, "Title", Place::At({0.5f, 1}, {0, -120}, {1000, 100}), "House ads - debugger",
         CardText(64, palette::kPromoSky, true));
-  m_debuggerText =
-      Label(m_debugger.Get(), "Lines", Place::Center({0, 0}, {980, 1200}), "", CardText(44, Color::White()));
+  m_debuggerText = Label(page, "Lines", Place::Center({0, 0}, {980, 1200}), "", CardText(44, Color::White()));
   m_debuggerText->SetAlignment(eng::TextAlign::Left, eng::TextVAlign::Top);
   Object* close =
-      Panel(m_debugger.Get(), "Close", Place::At({0.5f, 0}, {0, 160}, {420, 130}), palette::kPromoSunset, 40)
-          ->GetObject();
+      Panel(page, "Close", Place::At({0.5f, 0}, {0, 160}, {420, 130}), palette::kPromoSunset, 40)->GetObject();
   Label(close, "Label", Place::Fill(), "CLOSE", CardText(56, Color::White(), true));
   AddButton(close, {"HouseAds.onClickCloseDebugger", "", std::move(onCloseDebugger)});
   m_debugger->SetActive(false);
@@ -190,17 +197,25 @@ void HouseAdCards::ShowBanner(bool top, float heightPx, Color background) {
   rt->SetPivot({0.5f, y});
   rt->SetAnchoredPosition({0, 0});
   // The strip is laid out at its design height and scaled to the device's pixels; it is
-  // widened by the inverse so that it still spans the screen.
+  // widened by the inverse so that it still spans the safe area.
   const float scale = std::max(PixelsToUnits(heightPx) / kBannerDesignHeight, 1e-3f);
-  const float width = m_canvas->Size().x;
+  const float width = m_canvas->SafeRect().Size().x;
   rt->SetSizeDelta({width / scale - width, kBannerDesignHeight});
   m_banner->GetTransform().SetLocalScale({scale, scale, 1});
   m_bannerBackground->SetColor(background);
   m_banner->SetActive(true);
+  // The screens' layout keeps kBannerDesignHeight units of each edge clear; a taller banner (a
+  // phone held sideways) pushes their content up by the rest.
+  if (auto* ui = eng::UISystem::Instance()) {
+    eng::EdgeInsets edges;
+    (top ? edges.top : edges.bottom) = heightPx;
+    ui->SetOverlayEdges(edges, kBannerDesignHeight);
+  }
 }
 
 void HouseAdCards::HideBanner() {
   if (m_banner) m_banner->SetActive(false);
+  if (auto* ui = eng::UISystem::Instance()) ui->SetOverlayEdges({}, 0);
 }
 
 void HouseAdCards::ShowMRec(Vec2 sizePx) {
@@ -229,5 +244,8 @@ bool HouseAdCards::FullScreenShown() const { return m_fullScreen && m_fullScreen
 bool HouseAdCards::BannerShown() const { return m_banner && m_banner->ActiveSelf(); }
 bool HouseAdCards::MRecShown() const { return m_mrec && m_mrec->ActiveSelf(); }
 Vec2 HouseAdCards::ScreenSize() const { return m_canvas ? m_canvas->ScreenSize() : Vec2(0); }
+Vec2 HouseAdCards::CanvasFit() const {
+  return m_canvas ? Vec2(m_canvas->Scale(), m_canvas->SafeRect().Size().x) : Vec2(0);
+}
 
 }  // namespace qp

@@ -55,6 +55,9 @@ class HouseAdCards {
   bool MRecShown() const;
   // Screen pixels the canvas covers (zero before Build): the placements' sizes follow it.
   eng::Vec2 ScreenSize() const;
+  // The canvas's scale and safe-area width at its last layout: the banner's and medium
+  // rectangle's sizes follow them too (a rotation, a notch, the banner's own room).
+  eng::Vec2 CanvasFit() const;
 
  private:
   // One builder per card, under the canvas's object.

@@ -321,6 +321,7 @@ void HouseAdsService::RefreshPlacements() {
     banner.heightPx = Dp(kBannerDp);
     banner.background = m_banner.background;
     banner.screen = m_cards.ScreenSize();
+    banner.fit = m_cards.CanvasFit();
   }
   if (m_bannerLaidOut != banner) {
     m_bannerLaidOut = banner;
@@ -335,6 +336,7 @@ void HouseAdsService::RefreshPlacements() {
   if (mrec.drawn) {
     mrec.sizePx = {Dp(kMRecWidthDp), Dp(kMRecHeightDp)};
     mrec.screen = m_cards.ScreenSize();
+    mrec.fit = m_cards.CanvasFit();
   }
   if (m_mrecLaidOut != mrec) {
     m_mrecLaidOut = mrec;

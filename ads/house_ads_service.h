@@ -106,12 +106,14 @@ class HouseAdsService : public eng::Component, public MediationService {
     float heightPx = 0;
     eng::Color background{0, 0, 0, 0};
     eng::Vec2 screen{0, 0};
+    eng::Vec2 fit{0, 0};  // the canvas's scale and safe width
     bool operator==(const BannerLayout&) const = default;
   };
   struct MRecLayout {
     bool drawn = false;
     eng::Vec2 sizePx{0, 0};
     eng::Vec2 screen{0, 0};
+    eng::Vec2 fit{0, 0};
     bool operator==(const MRecLayout&) const = default;
   };
 

@@ -64,6 +64,9 @@ bool EngineRuntime::SetUpDevice(const Options& o, std::string& error) {
   device.SetDeviceModel(o.deviceModel);
   if (!o.lang.empty() && device.ApplyOption("--lang", o.lang, &error) == eng::DeviceInfo::OptionResult::Invalid)
     return false;
+  if (!o.safeArea.empty() &&
+      device.ApplyOption("--safe-area", o.safeArea, &error) == eng::DeviceInfo::OptionResult::Invalid)
+    return false;
   return true;
 }
 
@@ -135,6 +138,7 @@ void EngineRuntime::MakeSystems(eng::Scene& scene, const std::string& contentDir
   eng::Overlay::SetDrawableSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
   m_ui = std::make_unique<eng::UISystem>(contentDir + "/fonts.json");
   m_ui->SetScreenSize({float(m_window->DrawableWidth()), float(m_window->DrawableHeight())});
+  m_ui->SetSafeAreaSource([] { return eng::DeviceInfo::Instance().SafeArea(); });
 }
 
 void EngineRuntime::RoutePresses() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/platform/device_info.h"
 #include "engine/services/clock.h"
 
 namespace qp {
@@ -135,6 +136,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
          return eng::DateTime::ParseIso(v, dt);
        }},
       {"--skill", [&](const std::string& v) { return ParseSkill(v, o); }},
+      {"--safe-area",
+       [&](const std::string& v) {
+         eng::EdgeInsets insets;
+         o.safeArea = v;
+         return eng::DeviceInfo::ParseSafeArea(v, insets);
+       }},
       {"--lang",
        [&](const std::string& v) {
          o.lang = v;
@@ -204,8 +211,8 @@ std::string UsageText() {
   return "usage: quarrypop [--headless] [--data-dir DIR] [--preset FILE] [--script FILE] [--trace FILE|-]\n"
          "                 [--seconds S] [--seed N] [--now YYYY-MM-DDTHH:MM:SS] [--lang NAME] [--remote FILE]\n"
          "                 [--ads SPEC] [--ad-seconds S] [--network on|off] [--cmp STATE] [--screen WxH]\n"
-         "                 [--dpi N] [--device-model TEXT] [--autoplay] [--stats] [--frame-dt S]\n"
-         "                 [--slow-frames MS] [--frames N]\n"
+         "                 [--dpi N] [--device-model TEXT] [--safe-area T,R,B,L] [--autoplay] [--stats]\n"
+         "                 [--frame-dt S] [--slow-frames MS] [--frames N]\n"
          "                 [--screenshot FILE.png --frames N] [--free-camera] [--content DIR]\n"
          "                 [--skill MS,SD,MISS]\n";
 }

@@ -30,6 +30,7 @@ struct Options {
   int dpi = 420;
   bool dpiGiven = false;  // a window otherwise takes the display's density
   std::string deviceModel = "desktop";
+  std::string safeArea;  // --safe-area T,R,B,L in screen pixels; empty: none (a browser reports its own)
   bool autoplay = false;
   bool stats = false;
   double slowFrameMs = -1;  // >= 0: report every frame whose simulation took more CPU ms, on stderr

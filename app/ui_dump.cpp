@@ -86,9 +86,10 @@ bool IsDrawnText(const Drawn& d) {
 // takes taps counts: a person aims at it).
 std::vector<Drawn> CollectDrawn(eng::UISystem& ui) {
   std::vector<Drawn> out;
-  const Vec2 screen = ui.ScreenSize();
+  const eng::ScreenFrame frame = ui.Frame();
+  const Vec2 screen = frame.pixels;
   for (eng::Canvas* c : eng::Canvas::ActiveCanvases()) {
-    c->UpdateLayout(screen);
+    c->UpdateLayout(frame);
     eng::Affine2 canvasToScreen(1.0f);
     canvasToScreen[0] = eng::Vec3(c->Scale(), 0, 0);
     canvasToScreen[1] = eng::Vec3(0, -c->Scale(), 0);

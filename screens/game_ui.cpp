@@ -1,9 +1,12 @@
 #include "screens/game_ui.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/stats.h"
 #include "engine/core/trace.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_text.h"
 #include "fx/effects.h"
@@ -33,7 +36,12 @@ void GameUI::UpdateUI(float progress, int scores) {
 void GameUI::HideScore() { m_txtScore->SetText(""); }
 
 void GameUI::HideTop(bool hide) {
-  const eng::Vec3 to = hide ? eng::Vec3(0, kTopHiddenY, 0) : eng::Vec3(0);
+  // Under a notch the bar rests lower by the safe area's top inset; it goes up by that too, so
+  // that it leaves the screen and not only the safe area.
+  float inset = 0;
+  if (auto* rt = m_top->GetComponent<eng::RectTransform>(); rt && rt->GetCanvas())
+    inset = std::max(0.0f, rt->GetCanvas()->Size().y - rt->GetCanvas()->ContentRect().max.y);
+  const eng::Vec3 to = hide ? eng::Vec3(0, kTopHiddenY + inset, 0) : eng::Vec3(0);
   EffectProc::GetProc(m_top.Get())->AddEffect(std::make_unique<FxMoveTo>(to, true, 0.2f));
 }
 

@@ -6,7 +6,8 @@ walk of tools/screen_tour.json, with game time stepped by a fixed frame time so 
 on the same moment as in the layout test, and saves one PNG per screen and language plus an
 index.html that shows them side by side, one row per screen.
 
-Usage: tools/contact-sheet.py [--out DIR] [--jobs N] [--screen WxH] [--flows menus,play] LANGUAGE...
+Usage: tools/contact-sheet.py [--out DIR] [--jobs N] [--screen WxH] [--safe-area T,R,B,L]
+                              [--flows menus,play] LANGUAGE...
        (language names as --lang takes them: German Russian Thai ChineseSimplified ...)
 """
 import argparse
@@ -28,7 +29,7 @@ def slug(text):
     return re.sub(r"[^a-z0-9]+", "-", text.lower()).strip("-")
 
 
-def run_flow(binary, screen, language, flow, out_dir):
+def run_flow(binary, screen, language, flow, out_dir, safe_area=None):
     """One windowed run of a flow; returns the (look, file) pairs it wrote and any error text."""
     with tempfile.TemporaryDirectory(prefix="qp-sheet-") as data:
         script = [json.dumps(a) for a in flow["actions"]]
@@ -44,6 +45,8 @@ def run_flow(binary, screen, language, flow, out_dir):
             (pathlib.Path(data) / "preset.json").write_text(json.dumps(flow["preset"]))
             args += ["--preset", str(pathlib.Path(data) / "preset.json")]
         args += flow.get("args", [])
+        if safe_area:
+            args += ["--safe-area", safe_area]
         width, height = screen.split("x")
         cmd = ["xvfb-run", "-a", "-s", f"-screen 0 {width}x{height}x24"] + args
         # Software GL: a couple of threads per window, so several windows share the machine.
@@ -77,6 +80,7 @@ def main():
     p.add_argument("--out", default=str(ROOT / "build/contact-sheet"))
     p.add_argument("--jobs", type=int, default=3)
     p.add_argument("--screen", default="1080x1920")
+    p.add_argument("--safe-area", help="the screen's insets T,R,B,L in pixels (a notch, the home indicator)")
     p.add_argument("--binary", default=str(ROOT / "build/release/quarrypop"))
     p.add_argument("--flows", help="comma list of the walk's flows to take (default: all)")
     a = p.parse_args()
@@ -97,7 +101,7 @@ def main():
     jobs = [(lang, flow) for lang in a.languages for flow in tour["flows"]]
     errors, done = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
-        futures = {pool.submit(run_flow, a.binary, a.screen, lang, flow, out_dir): (lang, flow) for lang, flow in jobs}
+        futures = {pool.submit(run_flow, a.binary, a.screen, lang, flow, out_dir, a.safe_area): (lang, flow) for lang, flow in jobs}
         for fut in concurrent.futures.as_completed(futures):
             lang, flow = futures[fut]
             shots, error = fut.result()

@@ -80,6 +80,8 @@ LabelStyle Body(float size, eng::Color color) {
   return s;
 }
 
-void Shade(eng::Object* parent, eng::Color color) { Panel(parent, "Shade", Place::Fill(), color); }
+void Shade(eng::Object* parent, eng::Color color) {
+  RectOf(Panel(parent, "Shade", Place::Fill(), color)->GetObject())->SetFrame(eng::AnchorFrame::Screen);
+}
 
 }  // namespace qp::widgets

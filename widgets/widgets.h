@@ -71,13 +71,17 @@ eng::UIText* Label(eng::Object* parent, const std::string& name, const Place& pl
 LabelStyle Title(float size, eng::Color color = eng::Color::White());
 LabelStyle Body(float size, eng::Color color = palette::kInk);
 
-// A full-screen shade that keeps presses from reaching the play area under a screen.
+// A shade over the whole screen, past the safe area's edges, that keeps presses from reaching
+// the play area under a screen.
 void Shade(eng::Object* parent, eng::Color color = palette::kDim);
 
-// A screen's root: the whole canvas, hidden until its controller shows it.
+// A screen's root: the canvas's content frame (inside the safe area, clear of a banner; by
+// default), hidden until its controller shows it. Its shade and backdrops reach past it to the
+// screen's edges (AnchorFrame::Screen).
 template <class W>
-W* ScreenRoot(eng::Object* layer, const char* name) {
+W* ScreenRoot(eng::Object* layer, const char* name, eng::AnchorFrame frame = eng::AnchorFrame::Content) {
   eng::Object* root = Node(layer, name, Place::Fill());
+  RectOf(root)->SetFrame(frame);
   W* wnd = root->AddComponent<W>();
   root->SetActive(false);
   return wnd;

@@ -67,12 +67,14 @@ eng::UIText* FaceLabel(eng::UIButton* button, const LabelStyle& style) {
 
 // A dimmed full screen that takes every press, with a white card in the middle.
 eng::Object* Card(eng::Object* root, Vec2 size) {
-  Panel(root, "Shade", Place::Fill(), Color(0.04f, 0.05f, 0.12f, 0.78f));
+  RectOf(Panel(root, "Shade", Place::Fill(), Color(0.04f, 0.05f, 0.12f, 0.78f))->GetObject())
+      ->SetFrame(eng::AnchorFrame::Screen);
   return Panel(root, "Card", Place::Center({0, 0}, size), palette::kCard, 56)->GetObject();
 }
 
 eng::Object* ScreenNode(eng::Object* layer, const char* name) {
   eng::Object* root = Node(layer, name, Place::Fill());
+  RectOf(root)->SetFrame(eng::AnchorFrame::Content);
   root->SetActive(false);
   return root;
 }
@@ -84,6 +86,7 @@ eng::Object* BuildGdprPopupTemplate(eng::Scene& scene) {
   auto* rt = root->AddComponent<eng::RectTransform>();
   rt->SetAnchors({0, 0}, {1, 1});
   rt->SetSizeDelta({0, 0});
+  rt->SetFrame(eng::AnchorFrame::Content);
   auto* c = root->AddComponent<GDPRWindowController>();
 
   eng::Object* card = Card(root, {960, 1420});

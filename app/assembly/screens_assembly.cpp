@@ -8,6 +8,7 @@
 #include "engine/ui/ui_image.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_text.h"
+#include "screens/centre_clearance.h"
 #include "screens/fraction_proc.h"
 #include "screens/game_ui.h"
 #include "screens/gift_ui.h"
@@ -87,6 +88,7 @@ ScreensConfig ScreensConfig::FromSettings(const eng::Settings& settings) {
 
 GameUI* BuildHud(eng::Object* layer) {
   eng::Object* root = Node(layer, "GameUI", Place::Fill());
+  RectOf(root)->SetFrame(eng::AnchorFrame::Content);
   auto* hud = root->AddComponent<GameUI>();
   root->AddComponent<FractionProc>();
   root->AddComponent<GiftUI>();
@@ -174,13 +176,20 @@ WndMainMenu* BuildMainMenu(eng::Object* layer, const ScreensConfig& config) {
 }
 
 WndGameOver* BuildGameOver(eng::Object* layer) {
-  auto* wnd = ScreenRoot<WndGameOver>(layer, "WndGameOver");
+  // The middle of the screen stays free: the medium rectangle ad is drawn there. Held sideways,
+  // the screen takes the left half and the ad the right one (HouseAdCards).
+  auto* wnd = ScreenRoot<WndGameOver>(layer, "WndGameOver", eng::AnchorFrame::ContentLeftWhenWide);
   eng::Object* root = wnd->GetObject();
   Shade(root);
-  // The middle of the screen stays free: the medium rectangle ad is drawn there.
-  Localized(Label(root, "Title", Place::Center({0, 630}, {960, 160}), "GAME OVER", Title(116, palette::kPink)));
+  auto* title =
+      Localized(Label(root, "Title", Place::Center({0, 630}, {960, 160}), "GAME OVER", Title(116, palette::kPink)));
   wnd->m_txtScores = Label(root, "Score", Place::Center({0, 480}, {960, 130}), "", Title(96));
   wnd->m_txtBest = Label(root, "Best", Place::Center({0, 385}, {960, 90}), "", Title(60, palette::kGold));
+  // Where the ad's device-sized box is taller than the middle the layout leaves (a narrow phone,
+  // a notch), the lines above it and the buttons below move apart.
+  auto* clearance = root->AddComponent<CentreClearance>();
+  clearance->m_above = {title->GetObject(), wnd->m_txtScores->GetObject(), wnd->m_txtBest->GetObject()};
+  clearance->m_aboveEdge = 385 - 45;
 
   eng::Object* cont = Node(root, "Continue", Place::Center({0, -520}, {700, 200}));
   wnd->m_continue = cont;
@@ -201,6 +210,8 @@ WndGameOver* BuildGameOver(eng::Object* layer) {
       PillButton(root, "BtnRestart", Place::Center({0, -520}, {660, 176}), QP_HANDLER(UIProc::onClickSmartRestart, Ui),
                  "RESTART", Pill(palette::kBlue, palette::kBlueBase, 72));
   wnd->m_restart = restart->GetObject();
+  clearance->m_below = {cont, wnd->m_restart};
+  clearance->m_belowEdge = 520 - 78 - 70;  // the countdown badge on the continue button's corner
   return wnd;
 }
 
@@ -261,7 +272,8 @@ wndMessage* BuildMessage(eng::Object* layer) {
 wndLoading* BuildLoading(eng::Object* layer) {
   auto* wnd = ScreenRoot<wndLoading>(layer, "wndLoading");
   eng::Object* root = wnd->GetObject();
-  Panel(root, "Back", Place::Fill(), Color(0.30f, 0.22f, 0.62f, 1));
+  RectOf(Panel(root, "Back", Place::Fill(), Color(0.30f, 0.22f, 0.62f, 1))->GetObject())
+      ->SetFrame(eng::AnchorFrame::Screen);
   Disc(root, "Glow", Place::Center({0, 200}, {1500, 1500}), Color(0.45f, 0.34f, 0.85f, 0.35f));
   Logo(root, {0, -520});
   Disc(root, "Ball", Place::Center({0, -180}, {170, 170}), palette::kPink);

@@ -27,6 +27,13 @@ struct Color {
   static constexpr Color Clear() { return {0, 0, 0, 0}; }
 };
 
+// Space kept free at each edge of a screen, in pixels: a notch, rounded corners, the home
+// indicator, a banner.
+struct EdgeInsets {
+  float top = 0, right = 0, bottom = 0, left = 0;
+  bool operator==(const EdgeInsets&) const = default;
+};
+
 inline Color Lerp(const Color& a, const Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }

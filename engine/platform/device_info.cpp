@@ -77,6 +77,25 @@ void DeviceInfo::ReportDpi(float dpi) {
   if (!m_dpiFixed && dpi > 0) SetDpi(dpi);
 }
 
+void DeviceInfo::ReportSafeArea(EdgeInsets insets) {
+  if (!m_safeAreaFixed) m_safeArea = insets;
+}
+
+bool DeviceInfo::ParseSafeArea(std::string_view text, EdgeInsets& out) {
+  float v[4];
+  for (int i = 0; i < 4; ++i) {
+    const size_t comma = i < 3 ? text.find(',') : text.size();
+    if (comma == std::string_view::npos) return false;
+    const std::string_view part = text.substr(0, comma);
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v[i]);
+    if (part.empty() || ec != std::errc() || end != part.data() + part.size() || !(v[i] >= 0 && v[i] <= 10000))
+      return false;
+    text = i < 3 ? text.substr(comma + 1) : std::string_view();
+  }
+  out = {v[0], v[1], v[2], v[3]};
+  return true;
+}
+
 DeviceInfo::OptionResult DeviceInfo::ApplyOption(std::string_view option, std::string_view value, std::string* error) {
   auto invalid = [&](std::string why) {
     if (error) *error = std::string(option) + ": " + why;
@@ -96,6 +115,14 @@ DeviceInfo::OptionResult DeviceInfo::ApplyOption(std::string_view option, std::s
       return invalid("expected a positive whole number, got \"" + std::string(value) + "\"");
     SetDpi(float(dpi));
     m_dpiFixed = true;
+    return OptionResult::Applied;
+  }
+  if (option == "--safe-area") {
+    EdgeInsets insets;
+    if (!ParseSafeArea(value, insets))
+      return invalid("expected TOP,RIGHT,BOTTOM,LEFT in pixels, got \"" + std::string(value) + "\"");
+    m_safeArea = insets;
+    m_safeAreaFixed = true;
     return OptionResult::Applied;
   }
   if (option == "--device-model") {

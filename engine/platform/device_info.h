@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/math.h"
 #include "engine/platform/system_language.h"
 
 namespace eng {
@@ -31,12 +32,23 @@ class DeviceInfo {
   void SetDpi(float dpi);
   void SetDeviceModel(std::string model) { m_model = std::move(model); }
 
+  // The screen's safe-area insets in its pixels (a notch, rounded corners, the home indicator),
+  // which the screens keep their texts and buttons out of; none by default.
+  const EdgeInsets& SafeArea() const { return m_safeArea; }
+  void SetSafeArea(EdgeInsets insets) { m_safeArea = insets; }
+  // "T,R,B,L" in pixels, each a number from 0 to 10000; false on anything else.
+  static bool ParseSafeArea(std::string_view text, EdgeInsets& out);
+
   // The window's drawable size; ignored once the command line has fixed the screen.
   void ReportWindowSize(int width, int height);
   void ReportDpi(float dpi);
+  // The browser's insets (CSS env(safe-area-inset-*) in drawable pixels); ignored once the
+  // command line has fixed them.
+  void ReportSafeArea(EdgeInsets insets);
 
   enum class OptionResult { NotMine, Applied, Invalid };
-  // One command-line option and its value ("--screen", "720x1280"); on Invalid, error says why.
+  // One command-line option and its value ("--screen", "720x1280", "--safe-area", "96,0,68,0");
+  // on Invalid, error says why.
   OptionResult ApplyOption(std::string_view option, std::string_view value, std::string* error = nullptr);
 
   // Back to the start-up defaults (tests).
@@ -51,6 +63,8 @@ class DeviceInfo {
   std::string m_model = "desktop";
   bool m_screenFixed = false;
   bool m_dpiFixed = false;
+  EdgeInsets m_safeArea;
+  bool m_safeAreaFixed = false;
 };
 
 }  // namespace eng

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "engine/core/object.h"
 #include "engine/ui/rect_transform.h"
@@ -72,12 +74,84 @@ std::vector<Canvas*> Canvas::ActiveCanvases() {
 }
 
 void Canvas::UpdateLayout(Vec2 screenPixels) {
-  m_screen = glm::max(screenPixels, Vec2(1));
-  m_scale = ScaleFor(m_screen, m_reference, m_scaleMode, m_match);
+  ScreenFrame frame;
+  frame.pixels = screenPixels;
+  UpdateLayout(frame);
+}
+
+void Canvas::UpdateLayout(const ScreenFrame& frame) {
+  m_screen = glm::max(frame.pixels, Vec2(1));
+  // Insets that leave at least a pixel of screen between them.
+  auto fit = [](float a, float b, float span) {
+    a = std::max(0.0f, a), b = std::max(0.0f, b);
+    const float room = std::max(0.0f, span - 1);
+    if (a + b > room) {
+      const float k = room / (a + b);
+      a *= k, b *= k;
+    }
+    return std::pair{a, b};
+  };
+  EdgeInsets safe;
+  std::tie(safe.left, safe.right) = fit(frame.safeArea.left, frame.safeArea.right, m_screen.x);
+  std::tie(safe.top, safe.bottom) = fit(frame.safeArea.top, frame.safeArea.bottom, m_screen.y);
+  const Vec2 safeSize = m_screen - Vec2(safe.left + safe.right, safe.top + safe.bottom);
+  // An overlay pushes the content in only by what the kept-clear edge does not already give it
+  // at the scale: solve scale * reference height + the overlays' extra = the safe height.
+  const float overTop = std::max(0.0f, frame.overlay.top), overBottom = std::max(0.0f, frame.overlay.bottom);
+  const float kept = std::clamp(frame.keptClear, 0.0f, m_reference.y * 0.25f);
+  auto extra = [&](float s) { return std::max(0.0f, overTop - kept * s) + std::max(0.0f, overBottom - kept * s); };
+  float heightScale = safeSize.y / m_reference.y;
+  if (extra(heightScale) > 0) {
+    float lo = 0, hi = heightScale;
+    for (int i = 0; i < 40; ++i) {
+      const float mid = 0.5f * (lo + hi);
+      (mid * m_reference.y + extra(mid) > safeSize.y ? hi : lo) = mid;
+    }
+    heightScale = std::max(lo, 1e-4f);
+  }
+  const float sx = safeSize.x / m_reference.x;
+  switch (m_scaleMode) {
+    case CanvasScaleMode::ShrinkToFit:
+      m_scale = std::min(sx, heightScale);
+      break;
+    case CanvasScaleMode::Expand:
+      m_scale = std::max(sx, heightScale);
+      break;
+    case CanvasScaleMode::MatchWidthOrHeight:
+      m_scale = std::exp2(Lerp(std::log2(sx), std::log2(heightScale), Clamp01(m_match)));
+      break;
+  }
+  m_scale = std::max(m_scale, 1e-4f);
   m_size = m_screen / m_scale;
+  m_safeRect = {Vec2(safe.left, safe.bottom) / m_scale, m_size - Vec2(safe.right, safe.top) / m_scale};
+  m_contentRect = m_safeRect;
+  m_contentRect.max.y -= std::max(0.0f, overTop - kept * m_scale) / m_scale;
+  m_contentRect.min.y += std::max(0.0f, overBottom - kept * m_scale) / m_scale;
+  m_contentRect.max.y = std::max(m_contentRect.max.y, m_contentRect.min.y);
+  m_wide = m_contentRect.Size().x >= 2 * m_reference.x;
   m_elements.clear();
   const UIRect rootRect{-m_size * 0.5f, m_size * 0.5f};
   Walk(GetObject(), rootRect, Translation2(m_size * 0.5f), {1, true, true, nullptr}, true);
+}
+
+UIRect Canvas::FrameRect(AnchorFrame frame) const {
+  UIRect r = m_contentRect;
+  switch (frame) {
+    case AnchorFrame::Parent:
+    case AnchorFrame::Screen:
+      return {{0, 0}, m_size};
+    case AnchorFrame::SafeArea:
+      return m_safeRect;
+    case AnchorFrame::Content:
+      return r;
+    case AnchorFrame::ContentLeftWhenWide:
+      if (m_wide) r.max.x = r.Center().x;
+      return r;
+    case AnchorFrame::ContentRightWhenWide:
+      if (m_wide) r.min.x = r.Center().x;
+      return r;
+  }
+  return r;
 }
 
 void Canvas::Walk(Object* obj, const UIRect& parentRect, const Affine2& parentToCanvas, Inherited in, bool root) {
@@ -88,8 +162,20 @@ void Canvas::Walk(Object* obj, const UIRect& parentRect, const Affine2& parentTo
   if (root) {
     // The canvas fills the screen whatever its own rectangle says.
   } else if (rt) {
-    const Vec2 span = parentRect.Size();
-    const Vec2 lo = parentRect.min + rt->m_anchorMin * span, hi = parentRect.min + rt->m_anchorMax * span;
+    // Anchors of another frame: that frame seen from the parent's space.
+    UIRect frame = parentRect;
+    if (rt->m_frame != AnchorFrame::Parent) {
+      const UIRect f = FrameRect(rt->m_frame);
+      const Affine2 toParent = glm::inverse(parentToCanvas);
+      frame = {Vec2(1e30f), Vec2(-1e30f)};
+      for (Vec2 p : {f.min, f.max, Vec2(f.min.x, f.max.y), Vec2(f.max.x, f.min.y)}) {
+        const Vec2 q = Apply(toParent, p);
+        frame.min = glm::min(frame.min, q);
+        frame.max = glm::max(frame.max, q);
+      }
+    }
+    const Vec2 span = frame.Size();
+    const Vec2 lo = frame.min + rt->m_anchorMin * span, hi = frame.min + rt->m_anchorMax * span;
     const Vec2 size = (hi - lo) + rt->m_sizeDelta;
     const Vec2 anchorPoint = lo + (hi - lo) * rt->m_pivot;
     rect = {-rt->m_pivot * size, (Vec2(1) - rt->m_pivot) * size};

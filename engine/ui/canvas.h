@@ -3,12 +3,17 @@
 // camera's view. Scale modes: ShrinkToFit (scale = min(w/1080, h/1920): the whole reference
 // rectangle is always visible, the canvas grows along the longer side; the default), Expand
 // (max), or MatchWidthOrHeight (a log-space blend between matching the width, 0, and the
-// height, 1). UISystem calls UpdateLayout every frame and on every pointer event; it records the
-// widgets in drawing order, which the drawing and the hit testing then walk.
+// height, 1). The scale is taken from the content frame: the screen without the device's
+// safe-area insets and without the part of an edge overlay (a banner) that the layout does not
+// keep clear by itself, so the whole reference rectangle fits between a notch and a home
+// indicator while shades and backgrounds still reach every edge (RectTransform's AnchorFrame).
+// UISystem calls UpdateLayout every frame and on every pointer event; it records the widgets in
+// drawing order, which the drawing and the hit testing then walk.
 #pragma once
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_rect.h"
 
 namespace eng {
@@ -18,6 +23,14 @@ class UIGraphic;
 class UISelectable;
 
 enum class CanvasScaleMode { ShrinkToFit, Expand, MatchWidthOrHeight };
+
+// The screen a canvas is laid out on: its size and the space kept at its edges, in pixels.
+struct ScreenFrame {
+  Vec2 pixels{1080, 1920};
+  EdgeInsets safeArea;  // the device's insets
+  EdgeInsets overlay;   // an overlay inside the safe area (a banner), at the top and bottom
+  float keptClear = 0;  // canvas units at the top and bottom the layout keeps free for an overlay
+};
 
 // One widget as laid out in the last UpdateLayout.
 struct UIElement {
@@ -48,11 +61,19 @@ class Canvas : public Component {
   int SortOrder() const { return m_sortOrder; }
   void SetSortOrder(int order) { m_sortOrder = order; }
 
-  // Lays the tree out for a screen of that many pixels.
+  // Lays the tree out for a screen of that many pixels (with no insets), or for a screen frame.
   void UpdateLayout(Vec2 screenPixels);
+  void UpdateLayout(const ScreenFrame& frame);
   float Scale() const { return m_scale; }  // screen pixels per canvas unit
   Vec2 Size() const { return m_size; }     // canvas units
   Vec2 ScreenSize() const { return m_screen; }
+  // The frames of the last layout in canvas units (origin bottom-left, y up): the screen without
+  // the device's insets, and that without the overlay's extra space. Wide: the content frame
+  // holds two reference widths side by side.
+  const UIRect& SafeRect() const { return m_safeRect; }
+  const UIRect& ContentRect() const { return m_contentRect; }
+  bool IsWide() const { return m_wide; }
+  UIRect FrameRect(AnchorFrame frame) const;
   Vec2 CanvasToScreen(Vec2 p) const { return {p.x * m_scale, m_screen.y - p.y * m_scale}; }
   Vec2 ScreenToCanvas(Vec2 s) const { return {s.x / m_scale, (m_screen.y - s.y) / m_scale}; }
   const std::vector<UIElement>& Elements() const { return m_elements; }
@@ -76,6 +97,9 @@ class Canvas : public Component {
   float m_scale = 1;
   Vec2 m_size{1080, 1920};
   Vec2 m_screen{1080, 1920};
+  UIRect m_safeRect{{0, 0}, {1080, 1920}};
+  UIRect m_contentRect{{0, 0}, {1080, 1920}};
+  bool m_wide = false;
   std::vector<UIElement> m_elements;
   uint64_t m_serial;
 };

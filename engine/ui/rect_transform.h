@@ -11,6 +11,16 @@ namespace eng {
 
 class Canvas;
 
+// What a rectangle's anchors are fractions of. Parent: its parent's rectangle (the usual).
+// Screen: the whole screen, for a shade or a backdrop that must reach every edge. SafeArea: the
+// screen without the device's insets (a notch, rounded corners, the home indicator). Content:
+// the safe area without the space an overlay takes beyond what the layout keeps clear for it (a
+// banner); the screens' buttons and texts live in it. ContentLeftWhenWide / ContentRightWhenWide:
+// the content frame, or its left or right half when it is wide enough for two columns of the
+// reference width side by side (a phone held sideways: a screen beside the ad it shows). The
+// frames other than Parent are meant for nodes whose parents cover the screen.
+enum class AnchorFrame { Parent, Screen, SafeArea, Content, ContentLeftWhenWide, ContentRightWhenWide };
+
 class RectTransform : public Component {
   ENG_COMPONENT(RectTransform)
  public:
@@ -28,6 +38,8 @@ class RectTransform : public Component {
   void SetSizeDelta(Vec2 s) { m_sizeDelta = s; }
   // With anchors together, the size delta is the size.
   void SetSize(Vec2 size) { m_sizeDelta = size; }
+  AnchorFrame Frame() const { return m_frame; }
+  void SetFrame(AnchorFrame frame) { m_frame = frame; }
   Vec2 AnchoredPosition() const;
   void SetAnchoredPosition(Vec2 p);
 
@@ -53,6 +65,7 @@ class RectTransform : public Component {
  private:
   friend class Canvas;
   Vec2 m_anchorMin{0.5f}, m_anchorMax{0.5f}, m_pivot{0.5f}, m_sizeDelta{100, 100};
+  AnchorFrame m_frame = AnchorFrame::Parent;
   UIRect m_localRect;
   Affine2 m_toCanvas{1.0f};
   Affine2 m_parentToCanvas{1.0f};

@@ -33,9 +33,18 @@ Vec2 UISystem::ScreenSize() const {
   return {1080, 1920};
 }
 
+ScreenFrame UISystem::Frame() const {
+  ScreenFrame f;
+  f.pixels = ScreenSize();
+  if (m_safeAreaSource) f.safeArea = m_safeAreaSource();
+  f.overlay = m_overlay;
+  f.keptClear = m_keptClear;
+  return f;
+}
+
 void UISystem::UpdateLayout() {
-  const Vec2 screen = ScreenSize();
-  for (Canvas* c : Canvas::ActiveCanvases()) c->UpdateLayout(screen);
+  const ScreenFrame frame = Frame();
+  for (Canvas* c : Canvas::ActiveCanvases()) c->UpdateLayout(frame);
 }
 
 UIHit UISystem::HitTest(Vec2 screen) {
@@ -99,9 +108,10 @@ void UISystem::PointerUp(float x, float y, int pointerId) {
 
 void UISystem::BuildDrawList(UIDrawList& out) {
   out.Clear();
-  const Vec2 screen = ScreenSize();
+  const ScreenFrame frame = Frame();
+  const Vec2 screen = frame.pixels;
   for (Canvas* c : Canvas::ActiveCanvases()) {
-    c->UpdateLayout(screen);
+    c->UpdateLayout(frame);
     // Canvas units (y up, origin bottom-left) to pixels (y down, origin top-left).
     Affine2 canvasToScreen(1.0f);
     canvasToScreen[0] = Vec3(c->Scale(), 0, 0);

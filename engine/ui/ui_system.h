@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/main_loop.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/ui_draw_list.h"
 
 namespace eng {
@@ -55,6 +56,17 @@ class UISystem : public System {
   // Screen size in pixels; until set, the overlay's drawable size (or 1080 x 1920) is used.
   void SetScreenSize(Vec2 pixels) { m_screen = pixels; }
   Vec2 ScreenSize() const;
+  // Space an overlay drawn over the screens takes at the top and bottom (a banner, in pixels),
+  // and how many canvas units of each edge the screens' layout already keeps free for it.
+  void SetOverlayEdges(EdgeInsets pixels, float keptClearUnits) {
+    m_overlay = pixels;
+    m_keptClear = keptClearUnits;
+  }
+  // Where the device's safe-area insets come from (the platform's DeviceInfo, read at each
+  // layout so a rotation or a resize shows at once); none until set.
+  void SetSafeAreaSource(std::function<EdgeInsets()> source) { m_safeAreaSource = std::move(source); }
+  // What every canvas is laid out on: the screen, the safe-area insets and the overlay's edges.
+  ScreenFrame Frame() const;
 
   void PointerDown(float x, float y, int pointerId = 0);
   void PointerUp(float x, float y, int pointerId = 0);
@@ -85,6 +97,9 @@ class UISystem : public System {
   std::unique_ptr<TextShaper> m_shaper;
   std::unique_ptr<GlyphAtlas> m_atlas;
   Vec2 m_screen{0};
+  std::function<EdgeInsets()> m_safeAreaSource;
+  EdgeInsets m_overlay;
+  float m_keptClear = 0;
   std::function<void(const UIPointerEvent&)> m_playArea;
   std::unordered_map<int, Press> m_presses;
   UIDrawList m_drawList;

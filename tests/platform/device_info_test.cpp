@@ -177,13 +177,25 @@ TEST(DeviceInfo, CommandLineOverridesTheScreenAndTheWindowDoesNot) {
     R result;
   };
   const Case cases[] = {
-      {"--screen", "1125x2436", R::Applied}, {"--screen", "2340X1080", R::Applied},
-      {"--screen", "1080", R::Invalid},      {"--screen", "0x100", R::Invalid},
-      {"--screen", "12x-5", R::Invalid},     {"--screen", "10x10px", R::Invalid},
-      {"--dpi", "460", R::Applied},          {"--dpi", "4.5", R::Invalid},
-      {"--dpi", "-1", R::Invalid},           {"--device-model", "iPhone12,1", R::Applied},
-      {"--device-model", "", R::Invalid},    {"--lang", "Russian", R::Applied},
-      {"--lang", "Elvish", R::Invalid},      {"--seed", "5", R::NotMine},
+      {"--screen", "1125x2436", R::Applied},
+      {"--screen", "2340X1080", R::Applied},
+      {"--screen", "1080", R::Invalid},
+      {"--screen", "0x100", R::Invalid},
+      {"--screen", "12x-5", R::Invalid},
+      {"--screen", "10x10px", R::Invalid},
+      {"--dpi", "460", R::Applied},
+      {"--dpi", "4.5", R::Invalid},
+      {"--dpi", "-1", R::Invalid},
+      {"--device-model", "iPhone12,1", R::Applied},
+      {"--device-model", "", R::Invalid},
+      {"--lang", "Russian", R::Applied},
+      {"--lang", "Elvish", R::Invalid},
+      {"--seed", "5", R::NotMine},
+      {"--safe-area", "96,0,68.5,0", R::Applied},
+      {"--safe-area", "96,0,68", R::Invalid},
+      {"--safe-area", "1,2,3,4,5", R::Invalid},
+      {"--safe-area", "0,-1,0,0", R::Invalid},
+      {"--safe-area", "0,,0,0", R::Invalid},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -195,6 +207,9 @@ TEST(DeviceInfo, CommandLineOverridesTheScreenAndTheWindowDoesNot) {
   EXPECT_EQ(info.Dpi(), 460);
   EXPECT_EQ(info.DeviceModel(), "iPhone12,1");
   EXPECT_EQ(info.Language(), L::Russian);
+  EXPECT_EQ(info.SafeArea(), (eng::EdgeInsets{96, 0, 68.5f, 0}));
+  info.ReportSafeArea({10, 10, 10, 10});
+  EXPECT_EQ(info.SafeArea(), (eng::EdgeInsets{96, 0, 68.5f, 0})) << "the option stays over the browser's report";
 
   info.ReportWindowSize(540, 960);
   info.ReportDpi(96);

@@ -96,6 +96,82 @@ TEST_F(UiCanvas, AnchorsGiveTheSameLayoutOnEveryPhoneShape) {
   }
 }
 
+// The safe area's insets and a banner: the whole reference rectangle fits the content frame,
+// a Screen-framed shade still covers the screen, a Content-framed root keeps out of the
+// insets, and a wide frame splits into halves. A banner no taller than what the layout keeps
+// clear takes nothing; a taller one pushes the content in by the rest only.
+TEST_F(UiCanvas, SafeAreaAndBannerFramesTheContentWhileShadesReachTheEdges) {
+  RectTransform* root = Rect("root", nullptr, {0, 0}, {1, 1}, Vec2(0.5f), {0, 0}, {0, 0});
+  root->SetFrame(AnchorFrame::Content);
+  RectTransform* shade = Rect("shade", root->GetObject(), {0, 0}, {1, 1}, Vec2(0.5f), {0, 0}, {0, 0});
+  shade->SetFrame(AnchorFrame::Screen);
+  RectTransform* top = Rect("top", root->GetObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {100, 100});
+  RectTransform* left = Rect("left", nullptr, {0, 0}, {1, 1}, Vec2(0.5f), {0, 0}, {0, 0});
+  left->SetFrame(AnchorFrame::ContentLeftWhenWide);
+  struct Case {
+    const char* what;
+    Vec2 screen;
+    EdgeInsets safe, banner;
+    float scale;     // screen pixels per canvas unit
+    UIRect content;  // screen pixels, origin bottom-left
+    bool wide;
+  };
+  constexpr float kSideways = (1020.0f - 131) / (1920 - 131);
+  const Case cases[] = {
+      {"no insets", {1080, 1920}, {}, {}, 1, {{0, 0}, {1080, 1920}}, false},
+      {"a notch and a home indicator on a tall phone: the width still rules",
+       {1080, 2400},
+       {126, 0, 89, 0},
+       {},
+       1,
+       {{0, 89}, {1080, 2400 - 126}},
+       false},
+      {"the insets leave less than the reference height: the layout shrinks",
+       {1080, 1920},
+       {120, 0, 72, 0},
+       {},
+       0.9f,
+       {{0, 72}, {1080, 1800}},
+       false},
+      {"a banner within the kept-clear edge takes nothing",
+       {1080, 1920},
+       {},
+       {0, 0, 131, 0},
+       1,
+       {{0, 0}, {1080, 1920}},
+       false},
+      // 1080 - 60 high: the scale s solves s * 1920 + (131 - 131 s) = 1020.
+      {"sideways: a notch on the left, a taller banner than the kept edge",
+       {2400, 1080},
+       {0, 0, 60, 120},
+       {0, 0, 131, 0},
+       kSideways,
+       {{120, 60 + 131 * (1 - kSideways)}, {2400, 1080}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenFrame f;
+    f.pixels = c.screen;
+    f.safeArea = c.safe;
+    f.overlay = c.banner;
+    f.keptClear = 131;
+    canvas->UpdateLayout(f);
+    const float s = canvas->Scale();
+    EXPECT_NEAR(s, c.scale, 1e-4f);
+    const UIRect content = canvas->ContentRect();
+    ExpectRect({content.min * s, content.max * s}, c.content.min, c.content.max, "content");
+    EXPECT_GE(content.Size().y + 0.01f, 1920) << "the reference height fits";
+    EXPECT_EQ(canvas->IsWide(), c.wide);
+    ExpectRect(shade->CanvasRect(), {0, 0}, canvas->Size(), "the shade covers the screen");
+    ExpectRect(root->CanvasRect(), content.min, content.max, "the root is the content frame");
+    ExpectRect(top->CanvasRect(), {content.Center().x - 50, content.max.y - 100},
+               {content.Center().x + 50, content.max.y}, "a top-anchored child sits under the notch");
+    const UIRect half = left->CanvasRect();
+    EXPECT_NEAR(half.max.x, c.wide ? content.Center().x : content.max.x, 0.01f) << "the left frame";
+  }
+}
+
 TEST_F(UiCanvas, ScaleModesAndLocalScaleAboutThePivot) {
   EXPECT_FLOAT_EQ(Canvas::ScaleFor({2160, 1920}, {1080, 1920}, CanvasScaleMode::ShrinkToFit, 0), 1);
   EXPECT_FLOAT_EQ(Canvas::ScaleFor({2160, 1920}, {1080, 1920}, CanvasScaleMode::Expand, 0), 2);

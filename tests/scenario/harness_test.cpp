@@ -32,6 +32,7 @@ TEST(HarnessTest, BadOptionsFailWithAOneLineReason) {
       {{"--ads", "interstitial=maybe"}, "--ads"},
       {{"--cmp", "sometimes"}, "--cmp"},
       {{"--screen", "1080"}, "--screen"},
+      {{"--safe-area", "48,0,34"}, "--safe-area"},
       {{"--no-such-option"}, "--no-such-option"},
       {{"--data-dir", ""}, "--data-dir"},  // not the player's own folder by accident
       {{"--preset", "/nonexistent/preset.json"}, "preset"},
