@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """tools/balance end to end on small fixtures: fixed seeds repeat the figures, a tower walled in
-every part but one gap per walled ring is never passed, a tower without walls always is, bad designer
-files stop the run with one line, and a level the game cannot start is reported in its row.
+every part but one gap per walled ring is never passed, a tower without walls always is, failed
+attempts end on the one ring that has walls, bad designer files stop the run with one line, and
+a level the game cannot start is reported in its row; the intervals and the curve marks on
+known counts; tuning two small levels to their targets, and bad target files.
 
   python3 tests/balance/balance_test.py --binary build/release/quarrypop"""
 
@@ -21,6 +23,7 @@ BINARY = os.path.join(ROOT, "build", "release", "quarrypop")
 
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 from balancing import figures as balance_figures  # noqa: E402
+from balancing import tune as balance_tune  # noqa: E402
 
 
 def run_tool(*args, binary=None):
@@ -28,7 +31,7 @@ def run_tool(*args, binary=None):
     proc = subprocess.run([TOOL, "--out", out, "-j", "3", "--binary", binary or BINARY, *args],
                           capture_output=True, text=True, timeout=600)
     figures = None
-    if proc.returncode == 0:
+    if proc.returncode == 0 and os.path.exists(os.path.join(out, "figures.json")):
         with open(os.path.join(out, "figures.json")) as f:
             figures = json.load(f)
     return proc, figures, out
@@ -56,6 +59,29 @@ class Figures(unittest.TestCase):
         self.assertIn("Pass rate per level", page)
         for outside in ("<link", "src=", "url(http", "@import"):  # opens offline: nothing to fetch
             self.assertNotIn(outside, page)
+
+    def test_failed_attempts_end_on_the_one_ring_with_walls(self):
+        # one-ring: 8 rings, the top 7 without walls and the last walled all round but for one
+        # gap, so an attempt can only fail there, after breaking the 7 rings above it.
+        proc, figures, out = run_tool("--levels", "1-3", "--attempts", "8", "--content", os.path.join(HERE, "one-ring"))
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        failed = 0
+        for lv in figures["levels"]:
+            self.assertEqual(lv["rings"], 8)
+            for name, f in lv["skills"].items():
+                with self.subTest(level=lv["level"], skill=name):
+                    ends = f["ends_by_ring"]
+                    self.assertEqual(len(ends), 8)
+                    self.assertEqual(sum(ends), f["attempts"] - f["passes"], ends)
+                    self.assertEqual(ends[:7], [0] * 7)
+                    failed += ends[7]
+                    self.assertEqual(f["pass_ci"], balance_figures.wilson(f["passes"], f["attempts"]))
+                    self.assertTrue(f["pass_ci"][0] <= f["pass_rate"] <= f["pass_ci"][1], f)
+        self.assertGreater(failed, 0)  # the fixture does lose now and then
+        with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn("Where failed attempts end", page)
+        self.assertIn("most on ring 7", page)
 
     def test_walled_and_open_towers_give_the_pass_rates_they_must(self):
         # walls: 200 rings of 10 parts at a wall percentage of 100 from the top: every ring that
@@ -100,11 +126,30 @@ class Figures(unittest.TestCase):
         self.assertTrue(all(f["pass_rate"] == 1 for f in row["skills"].values()), row["skills"])
 
 
+class Intervals(unittest.TestCase):
+    def test_wilson_interval_of_known_counts(self):
+        # 90 %: z = 1.645. Each bound is where the rate measured is z standard errors of that
+        # bound away; 0 and all passes touch their end of 0..1.
+        cases = [((5, 10), (0.2693, 0.7307)), ((0, 10), (0.0, 0.2129)), ((10, 10), (0.7871, 1.0)),
+                 ((37, 40), (0.8265, 0.9696)), ((1, 1), (0.2699, 1.0))]
+        for (passes, n), (lo, hi) in cases:
+            with self.subTest(passes=passes, n=n):
+                got = balance_figures.wilson(passes, n)
+                self.assertAlmostEqual(got[0], lo, places=4)
+                self.assertAlmostEqual(got[1], hi, places=4)
+        self.assertIsNone(balance_figures.wilson(0, 0))
+
+
 class CurveBreaks(unittest.TestCase):
     @staticmethod
-    def levels(rates, relax=()):
-        return [{"level": i + 1, "kind": "relax" if i + 1 in relax else "loop", "breaks": {},
-                 "skills": {"middle": {"pass_rate": r, "attempts": 20}}} for i, r in enumerate(rates)]
+    def levels(rates, relax=(), attempts=20):
+        return [{"level": i + 1, "kind": "relax" if i + 1 in relax else "loop", "breaks": {}, "unsettled": {},
+                 "skills": {"middle": {"pass_rate": r, "passes": r * attempts, "attempts": attempts}}}
+                for i, r in enumerate(rates)]
+
+    @staticmethod
+    def marks(levels, key):
+        return {lv["level"]: lv[key]["middle"]["direction"] for lv in levels if lv[key]}
 
     def test_a_spike_is_marked_and_a_smooth_curve_or_a_relax_level_is_not(self):
         cases = [
@@ -117,7 +162,24 @@ class CurveBreaks(unittest.TestCase):
         for name, rates, relax, expected in cases:
             with self.subTest(name):
                 marked = balance_figures.mark_breaks(self.levels(rates, relax), ["middle"])
-                self.assertEqual({lv["level"]: lv["breaks"]["middle"]["direction"] for lv in marked if lv["breaks"]}, expected)
+                self.assertEqual(self.marks(marked, "breaks"), expected)
+
+    def test_a_level_that_only_looks_off_names_the_attempts_that_settle_it(self):
+        # 30 points under its neighbours in 10 attempts each: the bands still overlap.
+        rates = [0.8, 0.8, 0.8, 0.5, 0.8, 0.8, 0.8]
+        marked = balance_figures.mark_breaks(self.levels(rates, attempts=10), ["middle"])
+        self.assertEqual(self.marks(marked, "breaks"), {})
+        self.assertEqual(self.marks(marked, "unsettled"), {4: "harder"})
+        settle = marked[3]["unsettled"]["middle"]["settle_attempts"]
+        self.assertGreater(settle, 10)
+        # The same rates at that many attempts break the curve, one attempt fewer do not.
+        at = balance_figures.mark_breaks(self.levels(rates, attempts=settle), ["middle"])
+        self.assertEqual(self.marks(at, "breaks"), {4: "harder"})
+        self.assertLessEqual(at[3]["breaks"]["middle"]["settle_attempts"], settle)
+        short = balance_figures.mark_breaks(self.levels(rates, attempts=settle - 1), ["middle"])
+        self.assertEqual(self.marks(short, "breaks"), {})
+        # A level on the trend has nothing to settle.
+        self.assertIsNone(balance_figures.attempts_to_settle(0.8, 0.8, 6))
 
 
 class BadInput(unittest.TestCase):
@@ -171,6 +233,87 @@ class BadInput(unittest.TestCase):
             self.assertEqual(len(rows[level]["skills"]), 3)
         with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
             self.assertIn("cannot be built", f.read())
+
+
+def write_file(folder, name, text):
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+class Tuning(unittest.TestCase):
+    FIXTURE = os.path.join(HERE, "tune")
+
+    def test_two_small_levels_reach_their_targets(self):
+        # tune: level 1's record walls its main sectors at 90 % (far too hard for 90 %), levels
+        # 2-3's at 10 % (far too easy for 50 %): one search has to go down, the other up.
+        with open(os.path.join(self.FIXTURE, "levels.json"), encoding="utf-8") as f:
+            shipped = f.read()
+        targets = write_file(tempfile.mkdtemp(), "targets.json", '{"1": 0.9, "2": 0.5}')
+        proc, _, out = run_tool("--tune", f"middle:{targets}", "--content", self.FIXTURE, "--tune-attempts", "2",
+                                "--attempts", "20", "--tolerance", "20")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        with open(os.path.join(out, "tune.json")) as f:
+            result = json.load(f)
+        rows = {r["level"]: r for r in result["levels"]}
+        self.assertEqual(sorted(rows), [1, 2])
+        for level, target in ((1, 0.9), (2, 0.5)):
+            with self.subTest(level=level):
+                before = rows[level]["original"]["skills"]["middle"]["pass_rate"]
+                rate = rows[level]["proposal"]["skills"]["middle"]["pass_rate"]
+                self.assertGreater(abs(before - target), 0.2, rows[level])
+                self.assertLessEqual(abs(rate - target), 0.2, rows[level])
+                self.assertTrue(rows[level]["reached"])
+        fills = {r["level"]: {c["field"]: (c["from"], c["to"]) for c in r["changes"]}["sectorFill"] for r in rows.values()}
+        self.assertLess(fills[1][1], fills[1][0])
+        self.assertGreater(fills[2][1], fills[2][0])
+        # The proposal is a levels file the game reads as it stands: the records tuned changed,
+        # the others and the rest of the document as they were; the fixture itself untouched.
+        with open(os.path.join(out, "levels.json"), encoding="utf-8") as f:
+            proposal = json.load(f)
+        original = json.loads(shipped)
+        self.assertEqual(proposal["road"]["settingsLoop"], original["road"]["settingsLoop"])
+        self.assertEqual(proposal["road"]["relaxLevel"], original["road"]["relaxLevel"])
+        for k in (0, 1):
+            self.assertEqual(balance_tune.buildable(proposal["road"]["settings"][k]), proposal["road"]["settings"][k])
+            self.assertNotEqual(proposal["road"]["settings"][k], original["road"]["settings"][k])
+        with open(os.path.join(self.FIXTURE, "levels.json"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), shipped)
+        with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn("Tuned proposal", page)
+        self.assertIn("also builds", page)  # levels 2 and 3 share a record: the page says so
+
+    def test_bad_target_files_stop_with_one_line_naming_the_fault(self):
+        folder = tempfile.mkdtemp()
+        cases = [
+            ("missing.json", None, "cannot read"),
+            ("broken.json", '{"1": 0.9,', "not JSON"),
+            ("list.json", "[0.9, 0.8]", "not a JSON object"),
+            ("empty.json", "{}", "names no level"),
+            ("name.json", '{"first": 0.9}', '"first" is not a level number'),
+            ("zero.json", '{"0": 0.9}', '"0" is not a level number'),
+            ("percent.json", '{"3": 95}', "level 3: 95 is not a pass rate from 0 to 1"),
+            ("text.json", '{"3": "0.9"}', 'level 3: "0.9" is not a pass rate'),
+            ("flag.json", '{"3": true}', "level 3: true is not a pass rate"),
+            ("twice.json", '{"3": 0.9, "03": 0.8}', "level 3 is named twice"),
+            ("outside.json", '{"2": 0.9, "50": 0.5}', "level 50 is outside --levels 1-3"),
+        ]
+        for name, text, fault in cases:
+            with self.subTest(name):
+                path = os.path.join(folder, name) if text is None else write_file(folder, name, text)
+                proc, _, out = run_tool("--tune", f"middle:{path}", "--levels", "1-3", "--content", self.FIXTURE)
+                self.assertEqual(proc.returncode, 2)
+                lines = proc.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, proc.stderr)
+                self.assertIn(name, lines[0])
+                self.assertIn(fault, lines[0])
+                self.assertFalse(os.path.exists(os.path.join(out, "levels.json")))
+        # A skill the player does not have is the option's fault, named as such.
+        proc, _, _ = run_tool("--tune", f"nimble:{os.path.join(folder, 'empty.json')}")
+        self.assertEqual(proc.returncode, 2)
+        self.assertIn("'nimble' is not a skill: one of novice, middle, expert", proc.stderr)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ the level; its trace is read as it comes. A run ends at the first pass, or when 
 to another level (its restart button skips a level lost twice in a row), or when the attempts
 of the budget are used; new runs with the next seeds follow until the budget is played."""
 
+import concurrent.futures
 import json
 import os
 import shutil
@@ -29,6 +30,27 @@ def stop_all():
             proc.terminate()
 
 
+def play_all(jobs, workers, done=None):
+    """Plays every job (see play_unit) with `workers` game processes at once and returns their
+    results as JSON dicts, in the order of `jobs`; done(job) is called as each one ends. On an
+    interrupt the games are stopped and KeyboardInterrupt goes on up."""
+    def one(job):
+        unit = play_unit(job)
+        if done:
+            done(job)
+        return unit.to_json()
+
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=workers)
+    try:
+        results = list(pool.map(one, jobs))
+    except KeyboardInterrupt:
+        stop_all()
+        pool.shutdown(wait=True, cancel_futures=True)
+        raise
+    pool.shutdown()
+    return results
+
+
 def seed_for(base, level, skill_index, run):
     return (base * 1000003 + level * 7919 + skill_index * 104729 + run * 15485863) & 0xFFFFFFFF
 
@@ -39,7 +61,9 @@ class UnitResult:
     def __init__(self, level, skill):
         self.level = level
         self.skill = skill
-        self.attempts = []  # {"passed", "seconds", "score", "fire_seconds", "gave_up"}
+        # {"passed", "seconds", "score", "fire_seconds", "gave_up", "ring"}: ring is the number of
+        # rings the attempt broke, so a failed one ended on the ring of that index from the top.
+        self.attempts = []
         self.rings = None
         self.parts = 0
         self.walls = 0
@@ -63,6 +87,7 @@ class _Run:
         self.fire = 0.0
         self.built = False
         self.done = False
+        self.killed = 0
 
     def _end_attempt(self, t, passed, score, gave_up=False):
         if self.start is None:
@@ -71,7 +96,7 @@ class _Run:
             self.fire += t - self.fire_on
             self.fire_on = t
         self.unit.attempts.append({"passed": passed, "seconds": round(t - self.start, 3), "score": score,
-                                   "fire_seconds": round(self.fire, 3), "gave_up": gave_up})
+                                   "fire_seconds": round(self.fire, 3), "gave_up": gave_up, "ring": self.killed})
         self.start = None
         if passed or len(self.unit.attempts) >= self.budget:
             self.done = True
@@ -101,6 +126,7 @@ class _Run:
                     self.fire_on = None
         elif e["ev"] == "game":
             call = e["call"]
+            self.killed = e.get("killed", self.killed)
             if call == "Restart":
                 if e["level"] != self.unit.level:
                     self.done = True
@@ -122,7 +148,8 @@ class _Run:
 
 def play_unit(job):
     """job: dict with binary, level, skill (name, ms, sd, miss, index), attempts, seed, content,
-    remote, frame_dt. Returns a UnitResult."""
+    remote, frame_dt and first_run (the index of its first run among the seeds, so that several
+    units of one level play different towers). Returns a UnitResult."""
     unit = UnitResult(job["level"], job["skill"]["name"])
     data_root = tempfile.mkdtemp(prefix="qp-balance-")
     try:
@@ -132,7 +159,7 @@ def play_unit(job):
         run = 0
         while len(unit.attempts) < job["attempts"] and unit.error is None and not _stopping.is_set():
             before = len(unit.attempts)
-            _play_run(job, unit, preset, os.path.join(data_root, f"run{run}"), run)
+            _play_run(job, unit, preset, os.path.join(data_root, f"run{run}"), job.get("first_run", 0) + run)
             run += 1
             if len(unit.attempts) == before and unit.error is None and not _stopping.is_set():
                 unit.error = "no attempt was played (the level never started)"
