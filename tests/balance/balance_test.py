@@ -37,6 +37,17 @@ def run_tool(*args, binary=None):
     return proc, figures, out
 
 
+def assert_stopped_with_one_line(test, proc, out, name, fault):
+    """The run stopped before playing, with one line that names the file and its fault."""
+    test.assertEqual(proc.returncode, 2)
+    lines = proc.stderr.strip().splitlines()
+    test.assertEqual(len(lines), 1, proc.stderr)
+    test.assertIn(name, lines[0])
+    test.assertIn(fault, lines[0])
+    for written in ("index.html", "levels.json"):
+        test.assertFalse(os.path.exists(os.path.join(out, written)))
+
+
 def pass_rates(figures):
     return {(lv["level"], name): f["pass_rate"] for lv in figures["levels"] for name, f in lv["skills"].items()}
 
@@ -206,12 +217,7 @@ class BadInput(unittest.TestCase):
         for args, name, fault in cases:
             with self.subTest(args=args):
                 proc, _, out = run_tool("--levels", "1-1", "--attempts", "1", *args)
-                self.assertEqual(proc.returncode, 2)
-                lines = proc.stderr.strip().splitlines()
-                self.assertEqual(len(lines), 1, proc.stderr)
-                self.assertIn(name, lines[0])
-                self.assertIn(fault, lines[0])
-                self.assertFalse(os.path.exists(os.path.join(out, "index.html")))
+                assert_stopped_with_one_line(self, proc, out, name, fault)
 
     def test_a_level_that_cannot_be_built_is_reported_and_the_rest_goes_on(self):
         # A stand-in for quarrypop that fails on level 2 the way a broken level would.
@@ -304,12 +310,7 @@ class Tuning(unittest.TestCase):
             with self.subTest(name):
                 path = os.path.join(folder, name) if text is None else write_file(folder, name, text)
                 proc, _, out = run_tool("--tune", f"middle:{path}", "--levels", "1-3", "--content", self.FIXTURE)
-                self.assertEqual(proc.returncode, 2)
-                lines = proc.stderr.strip().splitlines()
-                self.assertEqual(len(lines), 1, proc.stderr)
-                self.assertIn(name, lines[0])
-                self.assertIn(fault, lines[0])
-                self.assertFalse(os.path.exists(os.path.join(out, "levels.json")))
+                assert_stopped_with_one_line(self, proc, out, name, fault)
         # A skill the player does not have is the option's fault, named as such.
         proc, _, _ = run_tool("--tune", f"nimble:{os.path.join(folder, 'empty.json')}")
         self.assertEqual(proc.returncode, 2)

@@ -8,7 +8,8 @@ then more walls in the filler sectors; easier the other way round. So a record c
 fields than the target needs, and mostly only its main sectors' wall percentage. The pass rate
 falls along the path (give or take chance), so the search is a noisy root-finding: a coarse
 look over the path, then rounds closing in on the crossing with more attempts each, every
-round on new fixed seeds; the crossing is read off a falling fit of everything played.
+round and every candidate on fixed seeds of its own; the crossing is read off an S-curve
+fitted to everything played near it.
 
 Records are shared: levels 2 and 3 use one hand-made record, the relax record serves every
 relax level and a loop record many looped levels. A record is tuned to the mean target of the
@@ -364,12 +365,13 @@ class Folders:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def unit_jobs(base, level, attempts, seed, content_path, tag):
-    """Jobs of `attempts` attempts of one level, CHUNK a game process unit, on distinct seeds."""
+def unit_jobs(base, level, attempts, seed, content_path, tag, block=0):
+    """Jobs of `attempts` attempts of one level, CHUNK a game process unit, on distinct seeds;
+    another `block` plays other seeds again."""
     jobs = []
     for c in range(0, attempts, CHUNK):
         jobs.append(dict(base, level=level, attempts=min(CHUNK, attempts - c), seed=seed, content=content_path,
-                         first_run=c * 100, tag=tag))
+                         first_run=block * 100000 + c * 100, tag=tag))
     return jobs
 
 
@@ -424,7 +426,10 @@ def run(args, levels, levels_file, base_content, builtin, skill, targets, span):
                 for gi, g in enumerate(groups):
                     if c < len(g.candidates):
                         for lv in g.levels:
-                            jobs += unit_jobs(base_job, lv, n * mult, args.seed + 1000 * (r + 1), slot, (gi, g.candidates[c]))
+                            # Each candidate on seeds of its own: a round's candidates share no luck,
+                            # so together they pin the crossing down as much as their attempts allow.
+                            jobs += unit_jobs(base_job, lv, n * mult, args.seed + 1000 * (r + 1), slot,
+                                              (gi, g.candidates[c]), block=c + 1)
             if spread is not None:
                 progress.add_work(sum(weight[j["level"]] * j["attempts"] for j in jobs)
                                   - sum(weight[lv] * 3 * n * mult for g in groups for lv in g.levels))
