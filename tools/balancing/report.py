@@ -7,7 +7,6 @@ import html
 import io
 import json
 import math
-import os
 
 import matplotlib
 
@@ -381,7 +380,7 @@ search never played.</p>
 """
 
 
-def write_tune_page(path, rows, skill, meta, shared, figures_json):
+def write_tune_page(path, folder, rows, skill, meta, shared, figures_json):
     notes = ""
     if shared:
         items = []
@@ -389,8 +388,7 @@ def write_tune_page(path, rows, skill, meta, shared, figures_json):
             items.append(f"<li>{html.escape(s['record'])} (tuned for level {', '.join(map(str, s['levels']))}) also "
                          f"builds {html.escape(s['also'])}</li>")
         notes = "<div class=shared><p>Records that other levels share:</p><ul>" + "".join(items) + "</ul></div>"
-    folder = html.escape(os.path.dirname(os.path.abspath(path)))
-    page = TUNE_PAGE.format(meta=html.escape(meta), folder=folder, shared=notes, plot=tune_svg(rows, skill),
+    page = TUNE_PAGE.format(meta=html.escape(meta), folder=html.escape(folder), shared=notes, plot=tune_svg(rows, skill),
                             table=tune_table_html(rows, skill),
                             figures=html.escape(json.dumps(figures_json), quote=False))
     with open(path, "w", encoding="utf-8") as f:

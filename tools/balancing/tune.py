@@ -480,8 +480,16 @@ def run(args, levels, levels_file, base_content, builtin, skill, targets, span):
     return write(args, levels, levels_file, skill, targets, groups, proposal, measured, span, wall)
 
 
+def shown_path(path):
+    """A path as the page shows it: from the current folder when it lies below it (so that a
+    page kept in the project names its files as the project does)."""
+    rel = os.path.relpath(path)
+    return path if rel.startswith("..") else rel
+
+
 def write(args, levels, levels_file, skill, targets, groups, proposal, measured, span, wall):
     lo, hi = span
+    levels_file = shown_path(levels_file)
     name = skill["name"]
     group_of = {lv: g for g in groups for lv in g.levels}
     rows = []
@@ -524,7 +532,7 @@ def write(args, levels, levels_file, skill, targets, groups, proposal, measured,
             f"{datetime.date.today().isoformat()}.")
     from balancing import report  # matplotlib loads only once there is something to draw
     page = os.path.join(args.out, "index.html")
-    report.write_tune_page(page, rows, name, meta, shared, doc)
+    report.write_tune_page(page, shown_path(args.out), rows, name, meta, shared, doc)
     for r in rows:
         fo, fp = r["original"]["skills"].get(name), r["proposal"]["skills"].get(name)
         target = "–" if r["target"] is None else f"{100 * r['target']:.0f} %"
