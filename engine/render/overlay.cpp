@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/buffer_slack.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -29,6 +30,7 @@ struct Group {
   std::vector<OverlayVertex> vertices;
   std::vector<Bounds> parts;  // one per submission
   Bounds bounds{};            // all of parts
+  SlackWatch slack;           // a slot that held a big screen's texts gives that memory back later
 };
 
 struct OverlayQueue {
@@ -37,6 +39,7 @@ struct OverlayQueue {
   bool flat = true;  // vertices and batches below match the groups
   std::vector<OverlayVertex> vertices;
   std::vector<OverlayBatch> batches;
+  SlackWatch flatSlack;
   bool clipped = false;
   OverlayRect clip;
   Vec2 drawable{1080, 1920};
@@ -135,6 +138,13 @@ void Overlay::SetClip(const OverlayRect& rect) {
 
 void Overlay::ClearClip() { Queue().clipped = false; }
 
+size_t Overlay::ReservedBytes() {
+  const OverlayQueue& q = Queue();
+  size_t bytes = eng::KeptBytes(q.vertices) + eng::KeptBytes(q.batches) + eng::KeptBytes(q.groups);
+  for (const Group& g : q.groups) bytes += eng::KeptBytes(g.vertices) + eng::KeptBytes(g.parts);
+  return bytes;
+}
+
 Vec2 Overlay::DrawableSize() { return Queue().drawable; }
 void Overlay::SetDrawableSize(Vec2 pixels) { Queue().drawable = pixels; }
 
@@ -150,7 +160,21 @@ const std::vector<OverlayBatch>& Overlay::Batches() {
 
 void Overlay::Clear() {
   OverlayQueue& q = Queue();
-  for (size_t i = 0; i < q.used; ++i) q.groups[i].texture.reset();
+  for (size_t i = 0; i < q.groups.size(); ++i) {
+    Group& g = q.groups[i];
+    g.texture.reset();
+    const bool used = i < q.used;
+    if (g.slack.Oversized(used ? UsedBytes(g.vertices) + UsedBytes(g.parts) : 0,
+                          KeptBytes(g.vertices) + KeptBytes(g.parts))) {
+      ReleaseMemory(g.vertices);
+      ReleaseMemory(g.parts);
+    }
+  }
+  if (q.flatSlack.Oversized(UsedBytes(q.vertices) + UsedBytes(q.batches),
+                            KeptBytes(q.vertices) + KeptBytes(q.batches))) {
+    ReleaseMemory(q.vertices);
+    ReleaseMemory(q.batches);
+  }
   q.used = 0;
   q.vertices.clear();
   q.batches.clear();

@@ -57,6 +57,9 @@ class Overlay {
   static const std::vector<OverlayVertex>& Vertices();
   static const std::vector<OverlayBatch>& Batches();
   static void Clear();  // after drawing; keeps the drawable size
+  // Bytes the queue keeps for its reused arrays: about what recent frames submitted, never the
+  // sum of the most each part of it ever held (engine/core/buffer_slack.h).
+  static size_t ReservedBytes();
 };
 
 }  // namespace eng

@@ -100,6 +100,7 @@ void RenderSystem::Render() {
   if (Background* bg = Background::Main(); bg && InScene(bg, scene)) bg->Draw(m_device);
   if (camera) {
     CollectRenderers(eye, viewDir, frame.viewProj);
+    TrimMergePool();
     m_mergeUsed = 0;
     DrawItems(m_opaque, false);
     DrawItems(m_transparent, true);
@@ -223,6 +224,32 @@ void RenderSystem::DrawRun(const std::vector<DrawItem>& items, size_t begin, siz
     i = j;
   }
   flush();
+}
+
+namespace {
+size_t KeptMeshBytes(const MeshData& d) {
+  return KeptBytes(d.positions) + KeptBytes(d.normals) + KeptBytes(d.uvs) + KeptBytes(d.colors) + KeptBytes(d.indices);
+}
+size_t UsedMeshBytes(const MeshData& d) {
+  return UsedBytes(d.positions) + UsedBytes(d.normals) + UsedBytes(d.uvs) + UsedBytes(d.colors) + UsedBytes(d.indices);
+}
+}  // namespace
+
+// Each pool mesh is refilled in the arrays it had, so a slot keeps the most it ever merged unless
+// it gives them back once it has held far more than it merged for a while.
+void RenderSystem::TrimMergePool() {
+  m_mergeSlack.resize(m_mergePool.size());
+  for (size_t k = 0; k < m_mergePool.size(); ++k) {
+    const MeshData& d = m_mergePool[k]->Data();
+    if (m_mergeSlack[k].Oversized(k < m_mergeUsed ? UsedMeshBytes(d) : 0, KeptMeshBytes(d)))
+      m_mergePool[k]->SetData(MeshData{});
+  }
+}
+
+size_t RenderSystem::MergePoolBytes() const {
+  size_t bytes = 0;
+  for (const auto& mesh : m_mergePool) bytes += KeptMeshBytes(mesh->Data());
+  return bytes;
 }
 
 void RenderSystem::DrawGroup(const std::vector<DrawItem>& items, size_t begin, size_t end, const DrawParams& params) {

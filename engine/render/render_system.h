@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/buffer_slack.h"
 #include "engine/core/main_loop.h"
 #include "engine/render/render_device.h"
 
@@ -51,6 +52,8 @@ class RenderSystem : public System {
   int LastFrameDrawCalls() const { return m_stats.drawCalls; }
   double LastRenderMs() const { return m_stats.cpuMs; }
   const RenderStats& LastFrameStats() const { return m_stats; }
+  // Bytes the pool of merged meshes keeps between frames (about what recent frames merged).
+  size_t MergePoolBytes() const;
 
   // The drawable as last rendered (call after Render, before the window swaps), rows from the
   // top, RGBA8. False on a device without pixels (null).
@@ -82,6 +85,7 @@ class RenderSystem : public System {
   void DrawItems(std::vector<DrawItem>& items, bool ordered);
   void DrawRun(const std::vector<DrawItem>& items, size_t begin, size_t end, bool ordered);
   void DrawGroup(const std::vector<DrawItem>& items, size_t begin, size_t end, const DrawParams& params);
+  void TrimMergePool();
   void DrawEffects(const Vec3& eye, const Vec3& viewDir, const Vec3& right, const Vec3& up);
   void DrawOverlay();
 
@@ -101,6 +105,7 @@ class RenderSystem : public System {
   // Item ranges waiting to be merged, and the meshes merged ones are drawn with (reused).
   std::vector<std::pair<size_t, size_t>> m_pending;
   std::vector<std::shared_ptr<Mesh>> m_mergePool;
+  std::vector<SlackWatch> m_mergeSlack;  // one per pool mesh: a slot left oversized gives its memory back
   size_t m_mergeUsed = 0;
   static inline RenderSystem* s_instance = nullptr;
 };
