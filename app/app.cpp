@@ -255,7 +255,7 @@ void App::Loop() {
   int frame = 0;
   // In the browser RunFrames never returns: the page's animation frames call this lambda, and
   // the locals it uses stay where they are.
-  eng::RunFrames([&] {
+  const auto oneFrame = [&](bool shown) {
     if (m_harness->QuitRequested() || m_engine->Window().QuitRequested()) return false;
     if (timed && eng::Time::GameTime() + 1e-9 >= m_options.seconds) return false;
     float dt = float(m_options.frameDt);
@@ -266,7 +266,7 @@ void App::Loop() {
       last = now;
       if (m_engine->Window().IsMinimised()) dt = 0;  // paused while minimised
     }
-    m_loop->Frame(dt);
+    m_loop->Frame(dt, shown);
     ++frame;
     m_stats.AddFrame(m_loop->LastSimulationSeconds(), m_loop->LastSimulationCpuSeconds(),
                      m_engine->Render().LastFrameDrawCalls());
@@ -278,10 +278,16 @@ void App::Loop() {
         std::fprintf(stderr, "quarrypop: could not write the screenshot %s\n", m_options.screenshot.c_str());
       return false;
     }
-    m_engine->Present();
+    if (shown) m_engine->Present();
     if (frame == 1) m_stats.SetFirstFrameSeconds(std::chrono::duration<double>(Clock::now() - kProcessStart).count());
     // (After the first frame's present: start-up time is measured to the main menu on screen.)
     if (m_options.framesGiven && m_options.screenshot.empty() && frame >= m_options.frames) return false;
+    return true;
+  };
+  // With --frames-per-tick only the last frame of each display frame is drawn and presented.
+  eng::RunFrames([&] {
+    for (int k = 0; k < m_options.framesPerTick; ++k)
+      if (!oneFrame(k + 1 == m_options.framesPerTick)) return false;
     return true;
   });
   if (m_options.stats) {

@@ -129,6 +129,13 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
          o.framesGiven = true;
          return true;
        }},
+      {"--frames-per-tick",
+       [&](const std::string& v) {
+         long long n;
+         if (!ParseInt(v, 1, 64, n)) return false;
+         o.framesPerTick = int(n);
+         return true;
+       }},
       {"--now",
        [&](const std::string& v) {
          eng::DateTime dt;
@@ -212,7 +219,7 @@ std::string UsageText() {
          "                 [--seconds S] [--seed N] [--now YYYY-MM-DDTHH:MM:SS] [--lang NAME] [--remote FILE]\n"
          "                 [--ads SPEC] [--ad-seconds S] [--network on|off] [--cmp STATE] [--screen WxH]\n"
          "                 [--dpi N] [--device-model TEXT] [--safe-area T,R,B,L] [--autoplay] [--stats]\n"
-         "                 [--frame-dt S] [--slow-frames MS] [--frames N]\n"
+         "                 [--frame-dt S] [--slow-frames MS] [--frames N] [--frames-per-tick N]\n"
          "                 [--screenshot FILE.png --frames N] [--free-camera] [--content DIR]\n"
          "                 [--skill MS,SD,MISS]\n";
 }

@@ -36,7 +36,10 @@ struct Options {
   double slowFrameMs = -1;  // >= 0: report every frame whose simulation took more CPU ms, on stderr
   double frameDt = 1.0 / 60.0;
   bool frameDtGiven = false;  // a window then steps game time by it too (recordings, contact sheets)
-  std::string screenshot;     // write this PNG at frame `frames` and exit
+  // Frames run for each one the display asks for (with --frame-dt): the page plays faster than
+  // real time for soak runs and memory benchmarks, drawing and presenting only the last of them.
+  int framesPerTick = 1;
+  std::string screenshot;  // write this PNG at frame `frames` and exit
   int frames = 1;
   bool framesGiven = false;  // --frames without --screenshot: exit after that many frames
   bool freeCamera = false;   // the W/A/S/D inspection camera

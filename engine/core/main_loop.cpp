@@ -31,7 +31,7 @@ MainLoop::~MainLoop() {
 void MainLoop::AddSystem(System* system) { m_systems.push_back(system); }
 void MainLoop::RemoveSystem(System* system) { std::erase(m_systems, system); }
 
-void MainLoop::Frame(float dt) {
+void MainLoop::Frame(float dt, bool draw) {
   using Clock = std::chrono::steady_clock;
   auto seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
   m_phases = {};
@@ -79,7 +79,8 @@ void MainLoop::Frame(float dt) {
   const auto beforeRender = Clock::now();
   const double cpuBeforeRender = ThreadCpuSeconds();
   m_phases.late = seconds(next, beforeRender);
-  for (System* s : m_systems) s->Render();
+  if (draw)
+    for (System* s : m_systems) s->Render();
   const double cpuAfterRender = ThreadCpuSeconds();
   const auto afterRender = Clock::now();
   m_scene.EndFrame();

@@ -29,7 +29,8 @@ class MainLoop {
   void RemoveSystem(System* system);
 
   // Runs one frame that advances real time by dt seconds (game time by dt × time scale).
-  void Frame(float dt);
+  // Without draw the systems' Render is left out (frames run between two that are shown).
+  void Frame(float dt, bool draw = true);
 
   void SetTargetFrameRate(int fps) { m_targetFrameRate = fps; }
   int TargetFrameRate() const { return m_targetFrameRate; }

@@ -22,6 +22,34 @@ TEST(HarnessTest, ShortRunExitsZeroAndStatsAreOneJsonLine) {
     EXPECT_TRUE(stats.contains(k)) << k;
 }
 
+// Several frames for each display frame (the page's faster-than-real-time play) are the same
+// frames: the run stops on the frame it would have and its events do not change.
+TEST(HarnessTest, FramesPerTickRunsTheSameFrames) {
+  HarnessRun one, several;
+  const std::vector<std::string> args = {"--autoplay", "--seed", "5", "--seconds", "20.01", "--stats"};
+  auto a = one.Run(args);
+  std::vector<std::string> faster = args;
+  faster.insert(faster.end(), {"--frames-per-tick", "7"});
+  auto b = several.Run(faster);
+  ASSERT_EQ(a.exitCode, 0) << a.stderrText;
+  ASSERT_EQ(b.exitCode, 0) << b.stderrText;
+  EXPECT_EQ(nlohmann::json::parse(b.stdoutText.substr(0, b.stdoutText.find('\n')))["frames"], 1201);
+  // Left out: what waits on a worker thread (the app-analytics start-up) and real-clock dates.
+  const auto steady = [](const std::vector<nlohmann::ordered_json>& trace) {
+    std::vector<nlohmann::ordered_json> out;
+    for (const auto& e : trace) {
+      if (e["ev"] == "analytics" && e["via"] == "delivered") continue;
+      if (e["ev"] == "store" && e["key"].get<std::string>().rfind("n_", 0) == 0) continue;
+      out.push_back(e);
+    }
+    return out;
+  };
+  const auto ta = steady(a.trace), tb = steady(b.trace);
+  ASSERT_GT(ta.size(), 20u);
+  ASSERT_EQ(ta.size(), tb.size());
+  for (size_t i = 0; i < ta.size(); ++i) EXPECT_EQ(ta[i], tb[i]) << "event " << i;
+}
+
 TEST(HarnessTest, BadOptionsFailWithAOneLineReason) {
   struct Case {
     std::vector<std::string> args;
@@ -33,6 +61,7 @@ TEST(HarnessTest, BadOptionsFailWithAOneLineReason) {
       {{"--cmp", "sometimes"}, "--cmp"},
       {{"--screen", "1080"}, "--screen"},
       {{"--safe-area", "48,0,34"}, "--safe-area"},
+      {{"--frames-per-tick", "0"}, "--frames-per-tick"},
       {{"--no-such-option"}, "--no-such-option"},
       {{"--data-dir", ""}, "--data-dir"},  // not the player's own folder by accident
       {{"--preset", "/nonexistent/preset.json"}, "preset"},
