@@ -24,6 +24,11 @@ void OneFrame() {
 }  // namespace
 
 void RunFrames(std::function<bool()> frame) {
+  if (EM_ASM_INT({ return typeof window == "undefined" ? 1 : 0; })) {
+    while (frame()) {
+    }
+    return;
+  }
   g_frame = std::move(frame);
   emscripten_set_main_loop(&OneFrame, 0, /*simulate_infinite_loop=*/1);
 }
