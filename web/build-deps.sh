@@ -102,13 +102,14 @@ cmake_lib() {  # name, source dir, cmake options...
   cmake --install "$work/$name" >"$work/$name.install.log" 2>&1
 }
 
-# The physics steps a ball and a few ring colliders: built for size, a step costs tens of
-# microseconds more (45 against 11 in a ring-and-ball test under node), 28 KB less download.
+# The physics is in every frame's fixed steps, so it is built for speed. (Any -Os on emcc's
+# command line also turns off inlining of functions not marked inline, whatever -O comes
+# after: Bullet's vector operators then became calls, and a ring-and-ball step under node took
+# 45 us against 11.)
 bullet() {
   cmake_lib bullet "$1" -DBUILD_BULLET2_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF \
     -DBUILD_EXTRAS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF \
-    -DINSTALL_LIBS=ON -DINSTALL_CMAKE_FILES=OFF -DBUILD_BULLET3=OFF -DUSE_DOUBLE_PRECISION=OFF \
-    -DCMAKE_C_FLAGS="-Os" -DCMAKE_CXX_FLAGS="-Os"
+    -DINSTALL_LIBS=ON -DINSTALL_CMAKE_FILES=OFF -DBUILD_BULLET3=OFF -DUSE_DOUBLE_PRECISION=OFF
 }
 
 # SQLite's tree makes its one-file amalgamation with native tools (tclsh); emcc compiles that.
