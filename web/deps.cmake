@@ -27,6 +27,12 @@ set(QP_FUZZ OFF)
 set(CMAKE_C_FLAGS_RELEASE "-O3 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELEASE "-O3 -DNDEBUG")
 
+# GLM's operators are always inlined. Emscripten builds the code at -Os without inlining any
+# function not marked inline, and the linker keeps one copy of each of GLM's template functions,
+# often the -Os one: the -O3 frame loop then called a matrix product that called a vector
+# product per column (a quarter of a headless frame under node went there).
+add_compile_definitions(GLM_FORCE_INLINE)
+
 # web/include fills what Emscripten's C++ library (libc++ 13) lacks of C++20: <coroutine>
 # and the floating-point <charconv>.
 include_directories(SYSTEM "${PROJECT_SOURCE_DIR}/web/include")
