@@ -1,11 +1,13 @@
 // Every screen in every language the game ships, checked from the layout the harness dumps
 // (dump_ui): each line break is one the language allows, no line is wider than its box, no text
 // runs into another text or into a button or image that is not its own backdrop, every
-// character has a glyph, nothing is drawn under 28 px on a 1080 x 1920 phone, and nothing was
-// cut with an ellipsis. Three runs per language walk the screens: the menus (consent popup and
-// form, main menu, settings, info, rate-us, both shop sheets), a played run (HUD with the banner,
-// win screen with x2, the interstitial card, game over without and with continue and its
-// rewarded card) and a long run that ends on the skin offer (tools/screen_tour.json).
+// character has a glyph, nothing is drawn under 28 px on a 1080 x 1920 phone (or what the canvas
+// makes of 28 px on another screen), and nothing was cut with an ellipsis. Three runs per
+// language walk the screens: the menus (consent popup and form, main menu, settings, info,
+// rate-us, both shop sheets), a played run (HUD with the banner, win screen with x2, the
+// interstitial card, game over without and with continue and its rewarded card) and a long run
+// that ends on the skin offer (tools/screen_tour.json). Every language takes the walk on three
+// phone screens: the 1080 x 1920 reference, a tall 20:9 1080 x 2400 and a small 720 x 1280.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +118,18 @@ struct Rect {
   }
 };
 
+// A phone screen the walk is taken on, with a density phones of its size have (the ads are
+// sized in density-independent pixels, as the ad networks' are).
+struct Shape {
+  int w, h, dpi;
+  std::string Name() const { return std::to_string(w) + "x" + std::to_string(h); }
+  // The canvas shrinks the 1080 x 1920 reference to fit the screen.
+  float Scale() const { return std::min(float(w) / 1080.0f, float(h) / 1920.0f); }
+  bool Covers(const Rect& r) const { return r.w * r.h >= 0.9f * float(w) * float(h); }
+};
+
+const Shape kShapes[] = {{1080, 1920, 420}, {1080, 2400, 420}, {720, 1280, 320}};
+
 std::string Id(const ordered_json& e) { return e["screen"].get<std::string>() + ":" + e["name"].get<std::string>(); }
 
 bool IsUnderPath(const std::string& path, const std::string& name) {
@@ -129,10 +143,9 @@ bool IsAncestorOf(const ordered_json& box, const ordered_json& text) {
 
 // A backdrop of the text's own group (a card, a header, a button face it is laid on), or a
 // shade over the whole screen; a backdrop of another group (the coin counter's panel) is not.
-bool IsOwnBackdrop(const ordered_json& box, const ordered_json& text) {
+bool IsOwnBackdrop(const ordered_json& box, const ordered_json& text, const Shape& shape) {
   if (!box["decor"].get<bool>()) return false;
-  const Rect r = Rect::From(box["rect"]);
-  if (r.w * r.h >= 0.9f * 1080 * 1920) return true;
+  if (shape.Covers(Rect::From(box["rect"]))) return true;
   const std::string name = box["name"];
   const size_t slash = name.rfind('/');
   return box["screen"] == text["screen"] &&
@@ -140,15 +153,14 @@ bool IsOwnBackdrop(const ordered_json& box, const ordered_json& text) {
 }
 
 // What is wrong with one dump, one line per fault.
-std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
+std::vector<std::string> CheckDump(const std::vector<ordered_json>& events, const Shape& shape) {
   std::vector<std::string> faults;
   // Widgets drawn before the last full-screen backdrop (a shade, a loading cover) are behind it.
   size_t first = 0;
   for (size_t i = 0; i < events.size(); ++i) {
     const ordered_json& e = events[i];
     if (e["ev"] != "ui_box" || !e["decor"].get<bool>()) continue;
-    const Rect r = Rect::From(e["rect"]);
-    if (r.w * r.h >= 0.9f * 1080 * 1920) first = i;
+    if (shape.Covers(Rect::From(e["rect"]))) first = i;
   }
   std::vector<const ordered_json*> texts, boxes;
   for (size_t i = first; i < events.size(); ++i) (events[i]["ev"] == "ui_text" ? texts : boxes).push_back(&events[i]);
@@ -159,7 +171,7 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
     if (t["missing"].get<int>() > 0)
       faults.push_back(id + ": " + std::to_string(t["missing"].get<int>()) + " characters without a glyph in \"" +
                        text + "\"");
-    if (t["size"].get<float>() < kFloorPx - 0.01f)
+    if (t["size"].get<float>() < kFloorPx * shape.Scale() - 0.01f)
       faults.push_back(id + ": drawn at " + t["size"].dump() + " px, under the floor");
     const Rect box = Rect::From(t["rect"]);
     const std::vector<char32_t> cps = eng::DecodeUtf8(text);
@@ -192,7 +204,7 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
     }
     for (const ordered_json* bp : boxes) {
       const ordered_json& b = *bp;
-      if (IsAncestorOf(b, t) || IsOwnBackdrop(b, t) || Excepted(id, Id(b))) continue;
+      if (IsAncestorOf(b, t) || IsOwnBackdrop(b, t, shape) || Excepted(id, Id(b))) continue;
       const Rect r = Rect::From(b["rect"]);
       for (const Rect& a : inks(t))
         if (a.Overlaps(r)) {
@@ -205,14 +217,15 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events) {
   return faults;
 }
 
-class EveryLanguage : public ::testing::TestWithParam<std::string> {};
+class EveryLanguage : public ::testing::TestWithParam<std::tuple<std::string, Shape>> {};
 
 TEST_P(EveryLanguage, EveryScreenBreaksFitsAndNeverCollides) {
-  const std::string language = GetParam();
+  const auto& [language, shape] = GetParam();
   for (const Flow& flow : Flows()) {
     SCOPED_TRACE(flow.name);
     HarnessRun h;
     std::vector<std::string> args{"--lang", language, "--seconds", std::to_string(flow.looks.back().at + 0.5)};
+    args.insert(args.end(), {"--screen", shape.Name(), "--dpi", std::to_string(shape.dpi)});
     args.insert(args.end(), flow.args.begin(), flow.args.end());
     if (!flow.preset.empty()) args.insert(args.end(), {"--preset", h.WriteFile("preset.json", flow.preset)});
     std::string script = flow.script;
@@ -230,7 +243,7 @@ TEST_P(EveryLanguage, EveryScreenBreaksFitsAndNeverCollides) {
     for (const ordered_json& e : r.trace)
       if (e["ev"] == "ui_text" || e["ev"] == "ui_box") dumps[e["t"].get<double>()].push_back(e);
     for (const Look& look : flow.looks) {
-      SCOPED_TRACE(language + ", " + look.what);
+      SCOPED_TRACE(language + " at " + shape.Name() + ", " + look.what);
       // On the first frame at or after the time.
       const auto it = dumps.lower_bound(look.at - 0.001);
       ASSERT_TRUE(it != dumps.end() && it->first < look.at + 0.05) << "no dump at " << look.at;
@@ -238,13 +251,16 @@ TEST_P(EveryLanguage, EveryScreenBreaksFitsAndNeverCollides) {
       const bool shown = std::any_of(it->second.begin(), it->second.end(),
                                      [&](const ordered_json& e) { return std::regex_match(Id(e), shownRe); });
       EXPECT_TRUE(shown) << "the run did not reach the " << look.what << " (" << look.shown << ") at " << look.at;
-      for (const std::string& fault : CheckDump(it->second)) ADD_FAILURE() << fault;
+      for (const std::string& fault : CheckDump(it->second, shape)) ADD_FAILURE() << fault;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, EveryLanguage, ::testing::ValuesIn(ShippedLanguages()),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Shipped, EveryLanguage,
+                         ::testing::Combine(::testing::ValuesIn(ShippedLanguages()), ::testing::ValuesIn(kShapes)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, Shape>>& info) {
+                           return std::get<0>(info.param) + "_" + std::get<1>(info.param).Name();
+                         });
 
 }  // namespace
 
