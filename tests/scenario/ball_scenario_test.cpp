@@ -141,44 +141,6 @@ TEST(BallScenario, APressThatMeetsAWallBeforeAnyRingDiesAtOnce) {
   EXPECT_NEAR(*crash, fresh->second, 1e-6);
 }
 
-// Replays the charge rule over the smash times of the trace (smashes run in the fixed steps
-// before the frame's update, the drain in the update) and returns the index of the smash that
-// fills the charge.
-std::optional<size_t> FireStartByRule(const std::vector<double>& smashes, double frameDt) {
-  float fill = 0;
-  int kills = 0;
-  bool acc = false, fire = false;
-  size_t next = 0;
-  for (double t = 0; next < smashes.size(); t += frameDt) {
-    while (next < smashes.size() && smashes[next] <= t + 1e-6) {
-      ++kills;
-      if (kills > 5 && !fire && !acc) {
-        acc = true;
-        fill += 0.05f;
-      }
-      if (acc) {
-        fill += 0.05f;
-        if (fill >= 1) {
-          acc = false;
-          fire = true;
-          return next;
-        }
-        fill = std::min(fill, 1.0f);
-      }
-      ++next;
-    }
-    if (fill > 0) {
-      fill -= float(frameDt) * (fire ? 0.5f : 0.3f);
-      if (fill <= 0) {
-        kills = 0;
-        acc = fire = false;
-        fill = 0;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
 TEST(BallScenario, FireStartsOnTheRingOfTheChargeRuleAndBurnsTwoSeconds) {
   HarnessRun h;
   const int level = 29;  // a looped level: 102 rings
@@ -191,15 +153,25 @@ TEST(BallScenario, FireStartsOnTheRingOfTheChargeRuleAndBurnsTwoSeconds) {
   ASSERT_GE(smashes.size(), 90u);
   std::vector<double> times;
   for (const auto& e : smashes) times.push_back(T(e));
-  const auto start = FireStartByRule(times, 1.0 / 60.0);
-  ASSERT_TRUE(start);
-  EXPECT_GT(*start, 20u);
+  // Worked by hand from this run's smash times: the held ball smashes a ring every 0.033 to
+  // 0.067 s. The sixth ring (number 5, at 1.333 s) starts the charge at 0.1; each ring adds
+  // 0.05 and the charge drains 0.3 a second, so after ring n it holds about
+  // 0.1 + 0.05 (n - 5) - 0.3 (t - 1.333): 0.965 after ring 29 (2.450 s), 1.005 after ring 30
+  // (2.483 s), which lights the fire.
+  constexpr size_t kLightingRing = 30;
+  ASSERT_GT(times.size(), kLightingRing);
+  EXPECT_NEAR(times[5], 1.333, 1e-6);
+  EXPECT_NEAR(times[29], 2.450, 1e-6);
+  const double lit = times[kLightingRing];
+  EXPECT_NEAR(lit, 2.483, 1e-6);
+  const auto fireStart = r.Events("sound", "id", "fire_start");
+  ASSERT_EQ(fireStart.size(), 1u);
+  EXPECT_NEAR(T(fireStart[0]), lit, 1e-6) << "the fire lights on ring " << kLightingRing;
   // Points: 1 a ring until the fire burns, 2 while it burns (the ring that lights it still 1).
-  const double lit = times[*start];
   for (size_t i = 1; i < smashes.size(); ++i) {
     const int points = smashes[i]["score"].get<int>() - smashes[i - 1]["score"].get<int>();
     const double t = times[i];
-    if (i <= *start) {
+    if (i <= kLightingRing) {
       EXPECT_EQ(points, 1) << "ring " << i << " before the fire";
     } else if (t < lit + 2.0 - 0.02) {
       EXPECT_EQ(points, 2) << "ring " << i << " at " << t << " inside the fire lit at " << lit;
