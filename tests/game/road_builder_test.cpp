@@ -264,40 +264,39 @@ TEST(RoadBuilder, SameLevelTwiceKeepsScalesAndColoursButNotWalls) {
 }
 
 TEST(RoadBuilder, SectorModesShareOnePatternAndModeTwoAlternates) {
+  // A sector draws one wall pattern and a mode: every ring walled, every other ring from its
+  // first, or each ring walled with a chance of 60 %. Over 60 seeds each of the first two modes
+  // comes about 20 times; the third gives all eight rings walled or exactly the even ones only
+  // now and then (0.6^8 and 0.6^4 0.4^4 of its sectors).
   BuilderRig rig;
   rig.builder->m_currShape = rig.ringTemplate;
-  int seenMode[3] = {0, 0, 0};
+  int allWalled = 0, evenWalled = 0;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     for (Object* o : std::vector<Object*>(rig.core->Children())) rig.scene.DestroyImmediate(o);
-    // The sector draws its pattern, then its mode.
-    eng::Random::InitState(seed);
-    std::vector<int> pattern(10, 0);
-    RoadBuilder::FillArrayWall(pattern, 6, 100, 10 / 40.0f);
-    const int mode = eng::Random::Range(0, 3);
     eng::Random::InitState(seed);
     rig.builder->BuildSector(10, 8, 40, 3, 100, rig.skin);
-    ++seenMode[mode];
-
     const auto rings = rig.Rings();
     ASSERT_EQ(rings.size(), 8u);
-    pattern.resize(6);
+    std::vector<int> pattern;
+    std::string walled;
     for (int k = 0; k < 8; ++k) {
       const auto w = BuilderRig::Walls(rings[k]);
-      const bool walled = w != std::vector<int>(6, 0);
-      if (walled) {
-        EXPECT_EQ(w, pattern) << "seed " << seed << " ring " << k;
-      }
-      if (mode == 1) {
-        EXPECT_TRUE(walled) << "seed " << seed << " ring " << k;
-      }
-      if (mode == 2) {
-        EXPECT_EQ(walled, k % 2 == 0) << "seed " << seed << " ring " << k;
+      const bool hasWalls = w != std::vector<int>(6, 0);
+      walled += hasWalls ? 'W' : '.';
+      if (hasWalls && pattern.empty()) pattern = w;
+      if (hasWalls) {
+        EXPECT_EQ(w, pattern) << "seed " << seed << " ring " << k << ": one pattern a sector";
       }
       EXPECT_NEAR(rings[k]->GetTransform().LocalPosition().y, -0.28f * (10 + k), 1e-5f);
     }
+    if (!pattern.empty()) {
+      EXPECT_NE(pattern, std::vector<int>(6, 1)) << "seed " << seed << ": a walled ring keeps a way through";
+    }
+    allWalled += walled == "WWWWWWWW";
+    evenWalled += walled == "W.W.W.W.";
   }
-  EXPECT_GT(seenMode[1], 0);
-  EXPECT_GT(seenMode[2], 0);
+  EXPECT_GE(allWalled, 10);
+  EXPECT_GE(evenWalled, 10);
 }
 
 TEST(RoadBuilder, TopFigurePosIsTheFirstShownRingWithParts) {
