@@ -6,8 +6,9 @@
 // language walk the screens: the menus (consent popup and form, main menu, settings, info,
 // rate-us, both shop sheets), a played run (HUD with the banner, win screen with x2, the
 // interstitial card, game over without and with continue and its rewarded card) and a long run
-// that ends on the skin offer (tools/screen_tour.json). Every language takes the walk on three
-// phone screens: the 1080 x 1920 reference, a tall 20:9 1080 x 2400 and a small 720 x 1280.
+// that ends on the skin offer (tools/screen_tour.json). Every language takes the walk on four
+// phone screens: the 1080 x 1920 reference, a tall 20:9 1080 x 2400, a small 720 x 1280, and the
+// tall one with a notch and a home indicator cutting its safe area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,13 +123,16 @@ struct Rect {
 // sized in density-independent pixels, as the ad networks' are).
 struct Shape {
   int w, h, dpi;
-  std::string Name() const { return std::to_string(w) + "x" + std::to_string(h); }
-  // The canvas shrinks the 1080 x 1920 reference to fit the screen.
-  float Scale() const { return std::min(float(w) / 1080.0f, float(h) / 1920.0f); }
-  bool Covers(const Rect& r) const { return r.w * r.h >= 0.9f * float(w) * float(h); }
+  int top = 0, bottom = 0;  // the safe area's insets: a notch, a home indicator
+  std::string Screen() const { return std::to_string(w) + "x" + std::to_string(h); }
+  std::string Name() const { return Screen() + (top || bottom ? "_insets" : ""); }
+  std::string SafeArea() const { return std::to_string(top) + ",0," + std::to_string(bottom) + ",0"; }
+  // The canvas shrinks the 1080 x 1920 reference to fit the safe area.
+  float Scale() const { return std::min(float(w) / 1080.0f, float(h - top - bottom) / 1920.0f); }
+  bool Covers(const Rect& r) const { return r.w * r.h >= 0.9f * float(w) * float(h - top - bottom); }
 };
 
-const Shape kShapes[] = {{1080, 1920, 420}, {1080, 2400, 420}, {720, 1280, 320}};
+const Shape kShapes[] = {{1080, 1920, 420}, {1080, 2400, 420}, {720, 1280, 320}, {1080, 2400, 420, 126, 89}};
 
 std::string Id(const ordered_json& e) { return e["screen"].get<std::string>() + ":" + e["name"].get<std::string>(); }
 
@@ -225,7 +229,8 @@ TEST_P(EveryLanguage, EveryScreenBreaksFitsAndNeverCollides) {
     SCOPED_TRACE(flow.name);
     HarnessRun h;
     std::vector<std::string> args{"--lang", language, "--seconds", std::to_string(flow.looks.back().at + 0.5)};
-    args.insert(args.end(), {"--screen", shape.Name(), "--dpi", std::to_string(shape.dpi)});
+    args.insert(args.end(), {"--screen", shape.Screen(), "--dpi", std::to_string(shape.dpi)});
+    if (shape.top || shape.bottom) args.insert(args.end(), {"--safe-area", shape.SafeArea()});
     args.insert(args.end(), flow.args.begin(), flow.args.end());
     if (!flow.preset.empty()) args.insert(args.end(), {"--preset", h.WriteFile("preset.json", flow.preset)});
     std::string script = flow.script;
