@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/random.h"
+#include "tests/game/builder_rig.h"
 #include "tests/game/tower_log_capture.h"
 #include "tower/road_settings.h"
 
@@ -13,16 +14,12 @@ RoadSettings R(int length, int startEmpty, int fillMain, int sectorFill, int len
   return RoadSettings{length, startEmpty, fillMain, sectorFill, lenMin, lenMax, lenRandom};
 }
 
-// The builder's sector loop with its cuts: how many rounds it takes to place `length` rings.
-// A round cap stands in for "never finishes".
-int SectorRounds(const RoadSettings& s) {
-  int i = s.startEmpty, rounds = 0;
-  while (i < s.length && rounds < 100000) {
-    i += std::min(eng::Random::Range(0, s.sectorLenRandom), s.length - i);
-    i += std::min(eng::Random::Range(s.sectorLenMin, s.sectorLenMax), s.length - i);
-    ++rounds;
-  }
-  return rounds;
+// The real builder lays the record out as level 1's tower: it returns (a record that cannot
+// advance would never return) with one ring for each of the record's length.
+size_t BuiltRings(const RoadSettings& s) {
+  tower_test::BuilderRig rig;
+  rig.BuildLevel1(s);
+  return rig.Rings().size();
 }
 
 struct ClampCase {
@@ -41,9 +38,9 @@ TEST_P(RoadClamp, GivesTheNearestBuildableRecordWithOneLineWhenChanged) {
   EXPECT_EQ(s, c.out) << Describe(s);
   EXPECT_EQ(changed, !(c.in == c.out));
   EXPECT_EQ(log.lines.size(), changed ? 1u : 0u) << log.Joined();
-  EXPECT_TRUE(CanAdvance(s));
+  ASSERT_TRUE(CanAdvance(s)) << "the builder would never finish";
   eng::Random::InitState(5);
-  EXPECT_LT(SectorRounds(s), 100000);
+  EXPECT_EQ(BuiltRings(s), size_t(s.length));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,7 +80,7 @@ TEST(RoadClampTest, AnyRecordAtAllComesOutBuildable) {
     ASSERT_LE(s.length, kMaxRoadLength);
     ASSERT_LE(s.startEmpty, s.length);
     ASSERT_GT(s.sectorLenMax, s.sectorLenMin);
-    ASSERT_LT(SectorRounds(s), 100000) << Describe(s);
+    ASSERT_EQ(BuiltRings(s), size_t(s.length)) << Describe(s);
     RoadSettings again = s;
     ASSERT_FALSE(ClampRoadSettings(again)) << "a clamped record is stable: " << Describe(s);
   }
