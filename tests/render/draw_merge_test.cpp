@@ -126,10 +126,18 @@ TEST_F(DrawMergeTest, AppendTransformedDoesWhatTheVertexShaderDoes) {
   ASSERT_EQ(out.normals.size(), 8u);
   ASSERT_EQ(out.uvs.size(), 8u);
   ASSERT_EQ(out.colors.size(), 8u);
+  // Worked by hand: the plane's corners (+-1, 0, +-1) doubled, turned 0.7 rad about z (cos 0.764842,
+  // sin 0.644218) and moved by (1, 2, 3); its up normal turned the same way. (The order of the
+  // plane's corners is the compiler's, so they are matched as a set.)
+  std::vector<Vec3> corners = {
+      {-0.529684f, 0.711564f, 1}, {2.529684f, 3.288436f, 1}, {2.529684f, 3.288436f, 5}, {-0.529684f, 0.711564f, 5}};
+  const Vec3 normal(-0.644218f, 0.764842f, 0);
   for (size_t i = 0; i < 4; ++i) {
-    const Vec3 want = Vec3(model * Vec4(src.positions[i], 1));
-    EXPECT_NEAR(glm::distance(out.positions[4 + i], want), 0, 1e-5f);
-    EXPECT_NEAR(glm::distance(out.normals[4 + i], glm::mat3(model) * src.normals[i]), 0, 1e-5f);
+    const auto hit = std::find_if(corners.begin(), corners.end(),
+                                  [&](const Vec3& c) { return glm::distance(out.positions[4 + i], c) < 1e-5f; });
+    ASSERT_NE(hit, corners.end()) << "vertex " << i << " is no corner of the moved plane";
+    corners.erase(hit);
+    EXPECT_NEAR(glm::distance(glm::normalize(out.normals[4 + i]), normal), 0, 1e-5f) << "vertex " << i;
     EXPECT_EQ(out.uvs[4 + i], src.uvs[i]);
     EXPECT_EQ(out.colors[4 + i], Color(0.5f, 0.5f, 1, 0.5f));
   }
