@@ -21,34 +21,20 @@ using qptest::ScreensTest;
 
 using UIProcTest = ScreensTest;
 
-TEST_F(UIProcTest, FirstLaunchCoversTheMenuUntilConsentIsSettledAndLaterLaunchesNever) {
+// The loading cover's timing and the services' start are the consent scenarios' (the real
+// program); this is what only the screens' rig sees: the lock over the menu and the stored
+// first-launch mark.
+TEST_F(UIProcTest, FirstLaunchLocksTheMenuUntilConsentIsSettled) {
   qp::UIProc::Callback confirm;
   Launch([&] { s.ui->m_hooks.handleGdpr = [&](qp::UIProc::Callback onConfirmed) { confirm = onConfirmed; }; });
-  EXPECT_TRUE(s.loading->IsVisible());
   EXPECT_TRUE(s.mainMenu->IsVisible());
   EXPECT_TRUE(s.gdprLock->ActiveSelf());
   EXPECT_TRUE(St().HasParam("init_ads_delay"));
   Run(5);
-  EXPECT_TRUE(s.loading->IsVisible()) << "consent not settled: the cover stays";
-  EXPECT_EQ(Count("startAnalytics"), 0) << "no outside service starts before consent";
-  EXPECT_FALSE(qp::ADs::IsInitialized());
-
+  EXPECT_TRUE(s.gdprLock->ActiveSelf()) << "consent not settled: the lock stays";
   ASSERT_TRUE(confirm);
   confirm();
-  EXPECT_EQ(Count("startAnalytics"), 1);
-  EXPECT_TRUE(qp::ADs::IsInitialized());
   EXPECT_FALSE(s.gdprLock->ActiveSelf());
-  Run(0.25);
-  EXPECT_TRUE(s.loading->IsVisible());
-  Run(0.1);
-  EXPECT_FALSE(s.loading->IsVisible()) << "the cover goes 0.3 s after consent";
-
-  // A later launch on the same store: no cover at all.
-  Quit();
-  trace.clear();
-  Launch();
-  EXPECT_TRUE(Screens("wndLoading").empty()) << "no show call on a later launch";
-  EXPECT_TRUE(s.mainMenu->IsVisible());
 }
 
 TEST_F(UIProcTest, ConsentHandlerStartsTheAdsWithTheConsentAndNoAgeRestriction) {

@@ -4,6 +4,7 @@
 // first launch's frame-rate check lowers the quality once on slow frames and never runs again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ TEST(ConsentScenario, FirstLaunchWaitsForThePopupAndStartsNothingBefore) {
   auto cons = r.Events("store", "key", "cons");
   ASSERT_EQ(cons.size(), 1u);
   EXPECT_EQ(cons[0]["value"], 1);
+  // The loading cover is up before the menu shows and goes 0.3 s after consent is settled.
+  std::vector<std::string> calls;
+  for (const auto& e : r.Events("screen"))
+    calls.push_back(e["name"].get<std::string>() + (e["visible"].get<bool>() ? "+" : "-"));
+  const auto at = [&](const std::string& c) { return std::find(calls.begin(), calls.end(), c) - calls.begin(); };
+  ASSERT_LT(at("wndLoading+"), calls.size());
+  EXPECT_LT(at("wndLoading+"), at("WndMainMenu+")) << "the cover is up before the menu shows";
   ASSERT_TRUE(LoadingHidden(r));
   EXPECT_NEAR(TimeOf(r.Events("screen", "name", "wndLoading").back()), settled + 0.3, 0.02);
 }
@@ -106,6 +114,7 @@ TEST(ConsentScenario, LaterLaunchGoesStraightOn) {
   EXPECT_TRUE(r.Events("screen", "name", "wndLoading").empty() ||
               !r.Events("screen", "name", "wndLoading").front()["visible"].get<bool>())
       << "a later launch never shows the loading cover";
+  EXPECT_FALSE(r.Events("screen", "name", "WndMainMenu").empty()) << "it goes straight to the menu";
 }
 
 TEST(ConsentScenario, ThePlatformFormNeedsTheNetworkAndHoldsStartUpWhileShown) {

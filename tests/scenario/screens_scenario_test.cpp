@@ -1,8 +1,8 @@
-// The screens through the real program: what a first and a later launch show, taps on the main
-// menu's buttons and switches (persisted through the store), the hidden debugging gesture, taps
-// on buttons that are not on screen, and the flows between levels on the playable tower (a press
-// at 0.5 s and held crashes after a few rings of the first level; one at 3.1 s, with the tower
-// turned further, after more than ten).
+// The screens through the real program (a first launch's loading cover is in the consent
+// scenarios): taps on the main menu's buttons and switches (persisted through the store), the
+// hidden debugging gesture, taps on buttons that are not on screen, and the flows between levels
+// on the playable tower (a press at 0.5 s and held crashes after a few rings of the first level;
+// one at 3.1 s, with the tower turned further, after more than ten).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,36 +26,6 @@ std::vector<std::string> Answered(const HarnessRun& h, std::vector<std::string> 
   args.push_back("--preset");
   args.push_back(h.WriteFile("answered.json", R"({"cons":1})"));
   return args;
-}
-
-std::vector<std::string> ScreenCalls(const RunResult& r) {
-  std::vector<std::string> out;
-  for (const auto& e : r.Events("screen"))
-    out.push_back(e["name"].get<std::string>() + (e["visible"].get<bool>() ? "+" : "-"));
-  return out;
-}
-
-TEST(ScreensScenario, FirstLaunchCoversTheMenuUntilConsentAndALaterLaunchGoesStraightToIt) {
-  HarnessRun h;
-  // The player accepts the terms popup as soon as it is on screen.
-  const std::string accept = h.WriteFile("a.jsonl", R"({"at":0.1,"click":"GDPRWindowController.onClickAccept"})"
-                                                    "\n");
-  auto first = h.Run({"--seconds", "1", "--script", accept});
-  ASSERT_EQ(first.exitCode, 0) << first.stderrText;
-  const auto calls = ScreenCalls(first);
-  auto at = [&](const std::string& c) { return std::find(calls.begin(), calls.end(), c) - calls.begin(); };
-  ASSERT_LT(at("wndLoading+"), calls.size());
-  EXPECT_LT(at("wndLoading+"), at("WndMainMenu+")) << "the cover is up before the menu shows";
-  ASSERT_LT(at("wndLoading-"), calls.size()) << "and goes once consent is settled";
-  const auto hidden = first.Events("screen", "name", "wndLoading");
-  const auto settled = first.Events("consent", "step", "settled");
-  ASSERT_EQ(settled.size(), 1u);
-  EXPECT_NEAR(hidden.back()["t"].get<double>() - settled[0]["t"].get<double>(), 0.3, 0.02);
-
-  auto later = h.Run({"--seconds", "1"});
-  ASSERT_EQ(later.exitCode, 0) << later.stderrText;
-  for (const auto& e : later.Events("screen", "name", "wndLoading")) EXPECT_FALSE(e["visible"].get<bool>()) << e.dump();
-  EXPECT_FALSE(later.Events("screen", "name", "WndMainMenu").empty());
 }
 
 TEST(ScreensScenario, SettingsSwitchesPersistAndTapsOnHiddenButtonsAreIgnored) {
