@@ -297,6 +297,10 @@ class Session:
                     consent_cover = t
                 if e["step"] == "settled":
                     settled, consent_cover = True, None
+                # The terms popup reopened from the info screen after consent settled: accepting
+                # only closes it again, no further step follows.
+                if e["step"] == "accepted" and settled:
+                    consent_cover = None
             elif ev == "screen":
                 if e["visible"]:
                     covered.setdefault(e["name"], t)
