@@ -109,6 +109,8 @@ class Http::Worker {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
       curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
       request.headers = curl_slist_append(nullptr, ("Content-Type: " + request.contentType).c_str());
+      if (!request.headerName.empty())
+        request.headers = curl_slist_append(request.headers, (request.headerName + ": " + request.headerValue).c_str());
       curl_easy_setopt(easy, CURLOPT_HTTPHEADER, request.headers);
     }
     return curl_multi_add_handle(m_multi, easy) == CURLM_OK;

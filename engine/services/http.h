@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace eng {
 
@@ -25,6 +26,10 @@ class Http {
   void Head(const std::string& url, double timeoutSeconds, StatusCallback done);
   void Post(const std::string& url, std::string body, const std::string& contentType, double timeoutSeconds,
             BodyCallback done);
+  // With one more header (an upload's "Idempotency-Key"); a name or value holding a line break
+  // is dropped, never sent.
+  void Post(const std::string& url, std::string body, const std::string& contentType,
+            const std::pair<std::string, std::string>& header, double timeoutSeconds, BodyCallback done);
 
   static bool IsHttpUrl(const std::string& url);
   // The address without user info, query or fragment: the only form of it fit for a log.
@@ -40,6 +45,8 @@ class Http {
     std::string contentType;
     long timeoutMs = 0;
     BodyCallback done;
+    std::string headerName;  // one more header of a Post, when set
+    std::string headerValue;
   };
   struct Request;
   class Worker;

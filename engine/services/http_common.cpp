@@ -19,18 +19,36 @@ bool StartsWithIgnoringCase(const std::string& text, const char* prefix) {
 }  // namespace
 
 void Http::Get(const std::string& url, double timeoutSeconds, BodyCallback done) {
-  Submit({Method::Get, url, {}, {}, long(timeoutSeconds * 1000.0), std::move(done)});
+  Submit({Method::Get, url, {}, {}, long(timeoutSeconds * 1000.0), std::move(done), {}, {}});
 }
 
 void Http::Head(const std::string& url, double timeoutSeconds, StatusCallback done) {
-  Submit({Method::Head, url, {}, {}, long(timeoutSeconds * 1000.0), [done = std::move(done)](int status, std::string) {
+  Submit({Method::Head,
+          url,
+          {},
+          {},
+          long(timeoutSeconds * 1000.0),
+          [done = std::move(done)](int status, std::string) {
             if (done) done(status);
-          }});
+          },
+          {},
+          {}});
 }
 
 void Http::Post(const std::string& url, std::string body, const std::string& contentType, double timeoutSeconds,
                 BodyCallback done) {
-  Submit({Method::Post, url, std::move(body), contentType, long(timeoutSeconds * 1000.0), std::move(done)});
+  Submit({Method::Post, url, std::move(body), contentType, long(timeoutSeconds * 1000.0), std::move(done), {}, {}});
+}
+
+void Http::Post(const std::string& url, std::string body, const std::string& contentType,
+                const std::pair<std::string, std::string>& header, double timeoutSeconds, BodyCallback done) {
+  Ask ask{Method::Post, url, std::move(body), contentType, long(timeoutSeconds * 1000.0), std::move(done), {}, {}};
+  const auto safe = [](const std::string& text) { return text.find_first_of("\r\n") == std::string::npos; };
+  if (!header.first.empty() && safe(header.first) && safe(header.second)) {
+    ask.headerName = header.first;
+    ask.headerValue = header.second;
+  }
+  Submit(std::move(ask));
 }
 
 void Http::Submit(Ask ask) {

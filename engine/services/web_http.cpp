@@ -52,7 +52,9 @@ class Http::Worker {
     attr.timeoutMSecs = static_cast<unsigned long>(request->timeoutMs);
     attr.onsuccess = &Worker::Finished;
     attr.onerror = &Worker::Finished;
-    const char* headers[] = {"Content-Type", request->contentType.c_str(), nullptr};
+    const char* headers[] = {"Content-Type", request->contentType.c_str(),
+                             request->headerName.empty() ? nullptr : request->headerName.c_str(),
+                             request->headerValue.c_str(), nullptr};
     if (request->method == Method::Post) {
       attr.requestHeaders = headers;
       attr.requestData = request->body.data();

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -513,6 +514,93 @@ TEST_F(EventLogTest, RecordsAfterACutLineStartOnALineOfTheirOwn) {
   EXPECT_EQ(nlohmann::json::parse(lines[2])["name"], "after_restart");
   EXPECT_EQ(lines[3].size(), 10u) << "the cut record: as much as the disk took";
   EXPECT_EQ(nlohmann::json::parse(lines[4])["name"], "space_again");
+}
+
+// The value of one header in a raw request ("" when it has none).
+std::string HeaderOf(const std::string& request, const std::string& name) {
+  const size_t at = request.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return "";
+  const size_t start = at + 4 + name.size();
+  return request.substr(start, request.find("\r\n", start) - start);
+}
+
+// The event names of an upload's body, in order.
+std::vector<std::string> NamesOf(const std::string& request) {
+  const auto body = nlohmann::json::parse(request.substr(request.find("\r\n\r\n") + 4));
+  std::vector<std::string> names;
+  for (const auto& e : body["events"]) names.push_back(e["name"]);
+  return names;
+}
+
+// Events the collector has not taken by the end of a run go out on the next one, in order and
+// once; a batch keeps its id across retries and runs, so a collector that answered but whose
+// answer was lost can tell the repeat.
+TEST_F(EventLogTest, UnsentEventsGoOutOnTheNextRunInOrderUnderAStableBatchId) {
+  svctest::LoopbackServer server;
+  eng::Http http;
+  qp::EventLog::Config config;
+  config.path = dir + "/analytics.jsonl";
+  config.clientName = "app_analytics";
+  config.uploadUrl = server.Url("/collect");
+  config.batchSize = 3;
+  std::string firstKey;
+  {
+    server.SetReply(svctest::LoopbackServer::Answer(500, "busy"));
+    qp::EventLog log(config, &http);
+    for (const char* name : {"a", "b", "c"}) log.Append({{"name", name}});
+    ASSERT_TRUE(PumpUntil([&] { return !log.UploadInFlight(); }));
+    ASSERT_EQ(server.RequestCount(), 1);
+    firstKey = HeaderOf(server.LastRequest(), "Idempotency-Key");
+    EXPECT_EQ(firstKey.size(), 32u) << server.LastRequest();
+    log.Append({{"name", "d"}});  // the process ends with four events unsent
+  }
+  server.SetReply(svctest::LoopbackServer::Answer(200, "{}"));
+  {
+    qp::EventLog log(config, &http);
+    EXPECT_EQ(log.PendingCount(), 4u);
+    eng::Time::Advance(60);
+    log.EndFrame();
+    EXPECT_FALSE(log.UploadInFlight()) << "nothing goes out before this run's client records an event (consent)";
+    log.Append({{"name", "e"}});
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 2 && !log.UploadInFlight(); }));
+    EXPECT_EQ(HeaderOf(server.LastRequest(), "Idempotency-Key"), firstKey) << "the same batch, the same id";
+    EXPECT_EQ(NamesOf(server.LastRequest()), (std::vector<std::string>{"a", "b", "c"}));
+    eng::Time::Advance(11);
+    log.EndFrame();
+    ASSERT_TRUE(PumpUntil([&] { return server.RequestCount() == 3 && !log.UploadInFlight(); }));
+    EXPECT_EQ(NamesOf(server.LastRequest()), (std::vector<std::string>{"d", "e"}));
+    EXPECT_NE(HeaderOf(server.LastRequest(), "Idempotency-Key"), firstKey);
+    EXPECT_EQ(log.PendingCount(), 0u);
+  }
+  qp::EventLog third(config, &http);
+  EXPECT_EQ(third.PendingCount(), 0u) << "delivered once: nothing is left for a third run";
+}
+
+TEST_F(EventLogTest, WaitingEventsAreBoundedOldestFirstAndTheDropIsCounted) {
+  svctest::RefusingPort refusing;
+  eng::Http http;
+  qp::EventLog::Config config;
+  config.path = dir + "/analytics.jsonl";
+  config.uploadUrl = refusing.Url("/collect");  // offline the whole run
+  config.batchSize = 5;
+  config.maxPending = 20;
+  {
+    qp::EventLog log(config, &http);
+    for (int i = 0; i < 50; ++i) log.Append({{"name", "e" + std::to_string(i)}});
+    EXPECT_LE(log.PendingCount(), 20u);
+    EXPECT_EQ(log.DroppedCount() + log.PendingCount(), 50u);
+    ASSERT_TRUE(PumpUntil([&] { return !log.UploadInFlight(); }));
+  }
+  qp::EventLog next(config, &http);
+  ASSERT_GE(next.PendingCount(), 10u);
+  const auto lines = Lines(next.UnsentPath());
+  ASSERT_EQ(lines.size(), next.PendingCount());
+  EXPECT_EQ(nlohmann::json::parse(lines.back())["name"], "e49") << "the newest are kept";
+  // The batch under way when the run ended stays first, the rest in arrival order.
+  std::vector<int> order;
+  for (const auto& line : lines)
+    order.push_back(std::stoi(nlohmann::json::parse(line)["name"].get<std::string>().substr(1)));
+  EXPECT_TRUE(std::is_sorted(order.begin() + 5, order.end()));
 }
 
 }  // namespace
