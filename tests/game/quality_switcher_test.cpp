@@ -71,20 +71,9 @@ class QualitySwitcherRun : public ::testing::Test {
   int switchEvents = 0;
 };
 
-TEST_F(QualitySwitcherRun, SlowFirstLaunchLowersOnceOnTheTenthSlowSample) {
-  Launch();
-  RunFor(1, [] { return false; });
-  EXPECT_TRUE(switcher->Sampling());
-  EXPECT_EQ(Stats::Instance().GetParamInt("quality_test", 0), 1) << "stored at once, before any sample";
-  RunFor(3.5, [] { return true; });  // up to 4.5 s: the first two samples
-  EXPECT_EQ(switcher->m_counterMins, 2);
-  RunFor(30, [] { return true; });
-  EXPECT_EQ(switcher->m_counterMins, 10);
-  EXPECT_EQ(levels, std::vector<int>{eng::RenderQuality::Medium});
-  EXPECT_EQ(switchEvents, 1);
-  EXPECT_FALSE(switcher->Sampling());
-}
-
+// A slow first launch lowering once on the tenth sample, and later launches never sampling, are
+// the consent scenario's (the real program, with its analytics and --stats); here the edge that
+// only a changing frame time shows.
 TEST_F(QualitySwitcherRun, NineSlowSamplesKeepTheQualityAndTheWindowCloses) {
   Launch();
   RunFor(20, [this] { return switcher->m_counterMins < 9; });
@@ -93,17 +82,6 @@ TEST_F(QualitySwitcherRun, NineSlowSamplesKeepTheQualityAndTheWindowCloses) {
   EXPECT_EQ(switchEvents, 0);
   EXPECT_FALSE(switcher->Sampling()) << "the window ends 16 s after start";
   EXPECT_EQ(eng::RenderQuality::Get(), eng::RenderQuality::High);
-}
-
-TEST_F(QualitySwitcherRun, LaterLaunchesNeverSample) {
-  Launch();
-  RunFor(20, [] { return false; });
-  EXPECT_TRUE(levels.empty()) << "a fast device keeps its quality";
-  Launch();
-  EXPECT_FALSE(switcher->Sampling());
-  RunFor(20, [] { return true; });
-  EXPECT_EQ(switcher->m_counterMins, 0);
-  EXPECT_TRUE(levels.empty());
 }
 
 }  // namespace

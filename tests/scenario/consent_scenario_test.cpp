@@ -207,8 +207,10 @@ TEST(ConsentScenario, QualityCheckLowersOnceOnSlowFramesAndNeverRunsAgain) {
 
   HarnessRun fast;
   auto f = fast.Run({"--seconds", "20"});
-  EXPECT_TRUE(f.Events("quality").empty());
-  EXPECT_EQ(f.Events("store", "key", "quality_test").size(), 1u);
+  EXPECT_TRUE(f.Events("quality").empty()) << "a fast device keeps its quality";
+  const auto tested = f.Events("store", "key", "quality_test");
+  ASSERT_EQ(tested.size(), 1u);
+  EXPECT_DOUBLE_EQ(TimeOf(tested[0]), 0.0) << "stored at once, before any sample";
 }
 
 }  // namespace
