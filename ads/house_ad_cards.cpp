@@ -196,6 +196,15 @@ void HouseAdCards::ShowBanner(bool top, float heightPx, Color background) {
   rt->SetAnchors({0, y}, {1, y});
   rt->SetPivot({0.5f, y});
   rt->SetAnchoredPosition({0, 0});
+  // The screens' layout keeps kBannerDesignHeight units of each edge clear; a taller banner (a
+  // phone held sideways) pushes their content in by the rest, which changes the scale: the
+  // canvas is laid out again before the strip is sized by it.
+  if (auto* ui = eng::UISystem::Instance()) {
+    eng::EdgeInsets edges;
+    (top ? edges.top : edges.bottom) = heightPx;
+    ui->SetOverlayEdges(edges, kBannerDesignHeight);
+  }
+  LayOutCanvas();
   // The strip is laid out at its design height and scaled to the device's pixels; it is
   // widened by the inverse so that it still spans the safe area.
   const float scale = std::max(PixelsToUnits(heightPx) / kBannerDesignHeight, 1e-3f);
@@ -204,13 +213,6 @@ void HouseAdCards::ShowBanner(bool top, float heightPx, Color background) {
   m_banner->GetTransform().SetLocalScale({scale, scale, 1});
   m_bannerBackground->SetColor(background);
   m_banner->SetActive(true);
-  // The screens' layout keeps kBannerDesignHeight units of each edge clear; a taller banner (a
-  // phone held sideways) pushes their content up by the rest.
-  if (auto* ui = eng::UISystem::Instance()) {
-    eng::EdgeInsets edges;
-    (top ? edges.top : edges.bottom) = heightPx;
-    ui->SetOverlayEdges(edges, kBannerDesignHeight);
-  }
 }
 
 void HouseAdCards::HideBanner() {
@@ -218,8 +220,13 @@ void HouseAdCards::HideBanner() {
   if (auto* ui = eng::UISystem::Instance()) ui->SetOverlayEdges({}, 0);
 }
 
+void HouseAdCards::LayOutCanvas() {
+  if (auto* ui = eng::UISystem::Instance(); ui && m_canvas) m_canvas->UpdateLayout(ui->Frame());
+}
+
 void HouseAdCards::ShowMRec(Vec2 sizePx) {
   if (!m_mrec) return;
+  LayOutCanvas();  // sized by the scale of this frame's screen, not the last one's
   m_mrec->GetComponent<RectTransform>()->SetAnchoredPosition({0, 0});
   const float scale = PixelsToUnits(sizePx.x) / kMRecDesignSize.x;
   m_mrec->GetTransform().SetLocalScale({scale, scale, 1});

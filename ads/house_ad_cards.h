@@ -66,6 +66,7 @@ class HouseAdCards {
   void BuildFullScreen(eng::Object* root, std::function<void()> onClose);
   void BuildDebugger(eng::Object* root, std::function<void()> onCloseDebugger);
   float PixelsToUnits(float px) const;
+  void LayOutCanvas();
 
   eng::Ref<eng::Canvas> m_canvas;
   eng::Ref<eng::Object> m_fullScreen, m_rewardBar, m_countdown, m_adTag;

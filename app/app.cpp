@@ -160,16 +160,50 @@ bool App::SetUpRemoteConfig(std::string& error) {
 
 int App::Run(const Options& options) {
   m_options = options;
-  std::string error;
-  if (!StartUp(error)) {
-    std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
-    return 2;
-  }
-  Loop();
-  return 0;
+  using eng::StepResult;
+  // Each step says why it stopped the start; a browser page runs them in tasks of their own,
+  // none long enough to hold its drawing and input for long (no step of a slowed phone's
+  // start is over about 200 ms).
+  auto step = [this](const char* name, bool (App::*work)(std::string&)) {
+    return eng::StartStep{name, [this, work] {
+                            std::string error;
+                            if ((this->*work)(error)) return StepResult::Done;
+                            std::fprintf(stderr, "quarrypop: %s\n", error.c_str());
+                            return StepResult::Failed;
+                          }};
+  };
+  auto always = [](const char* name, std::function<void()> work) {
+    return eng::StartStep{name, [work = std::move(work)] {
+                            work();
+                            return StepResult::Done;
+                          }};
+  };
+  SceneAssembly& scene = m_assembly;
+  const bool started = eng::RunStartSteps(
+      {step("prepare", &App::Prepare),
+       step("store", &App::OpenStoreAndScene),
+       step("window", &App::OpenEngine),
+       step("gl-device", &App::OpenDevice),
+       always("systems", [this] { StartSystems(); }),
+       step("services", &App::StartServices),
+       always("ads", [this] { StartAds(); }),
+       // The ball models' meshes, made in slices where no worker makes them.
+       {"ball-skins",
+        [this] { return !m_ballSkins || m_ballSkins->PrepareSome(0.03) ? StepResult::Done : StepResult::Again; }},
+       always("scene-services", [this, &scene] { scene.BuildServices(*m_sceneContext); }),
+       step("tower", &App::BuildTower),
+       always("ball", [this, &scene] { scene.BuildBall(*m_sceneContext); }),
+       always("screens", [this, &scene] { scene.BuildGameScreens(*m_sceneContext); }),
+       always("shop", [this, &scene] { scene.BuildShop(*m_sceneContext); }),
+       step("consent", &App::BuildConsent),
+       always("wake-screens", [&scene] { scene.WakeScreens(); }),
+       always("wake-game", [this] { WakeGame(); })},
+      [this] { Loop(); });
+  return started ? 0 : 2;
 }
 
-bool App::StartUp(std::string& error) {
+// The data folder, the script, and the workers that start making the sounds and ball models.
+bool App::Prepare(std::string& error) {
   if (m_options.dataDir.empty()) m_options.dataDir = DefaultDataDir();
   m_contentDir = m_options.contentDir.empty() ? std::string(QP_CONTENT_DIR) : m_options.contentDir;
   std::error_code ec;
@@ -177,13 +211,17 @@ bool App::StartUp(std::string& error) {
   // Not fatal: the store then runs from memory and says so.
   if (ec) eng::LogWarning("app", "cannot create the data folder " + m_options.dataDir + ": " + ec.message());
 
-  std::vector<ScriptAction> script;
-  if (!m_options.scriptFile.empty() && !ReadScript(m_options.scriptFile, script, error)) return false;
+  if (!m_options.scriptFile.empty() && !ReadScript(m_options.scriptFile, m_script, error)) return false;
   if (m_options.headless) eng::SetLogLevel(eng::LogLevel::Warning);
   // The sounds and the ball models take tens of milliseconds to make: they are made on workers
   // while the store opens, the window and its GL driver load and the scene is assembled.
   m_sounds = std::make_unique<SoundBankSynthesis>(m_contentDir + "/sounds.json");
   m_ballSkins = std::make_unique<BallSkinPreparation>(m_contentDir + "/ball_skins.json");
+  return true;
+}
+
+// The trace, the store, the clock and settings, and the empty scene with its loop and harness.
+bool App::OpenStoreAndScene(std::string& error) {
   eng::Time::Reset();
   if (!OpenTrace(error) || !OpenStore(error)) return false;
   SetUpClockAndRandom();
@@ -193,25 +231,55 @@ bool App::StartUp(std::string& error) {
   m_loop = std::make_unique<eng::MainLoop>(*m_scene);
   m_storeRetry = std::make_unique<StoreRetry>(m_store);
   m_loop->AddSystem(m_storeRetry.get());
-  m_harness = std::make_unique<Harness>(std::move(script));
+  m_harness = std::make_unique<Harness>(std::move(m_script));
   m_loop->AddSystem(m_harness.get());
   m_harness->GetHooks().clock = [this](double s) { m_clock.Shift(s); };
+  return true;
+}
+
+// The window (or the null backends), the GL device, input, audio, physics and the UI system.
+bool App::OpenEngine(std::string& error) {
   m_engine = std::make_unique<EngineRuntime>();
-  if (!m_engine->Start(m_options, m_contentDir, *m_scene, *m_loop, error)) return false;
+  return m_engine->Open(m_options, *m_loop, error);
+}
+
+void App::StartSystems() {
+  m_engine->StartSystems(m_contentDir, *m_scene);
   m_harness->GetHooks().press = [this](bool down) { m_engine->GetInput().InjectPress(down); };
   m_harness->GetHooks().touch = [this](bool down, float x, float y) { m_engine->GetInput().InjectPointer(x, y, down); };
+}
+
+bool App::OpenDevice(std::string& error) { return m_engine->OpenDevice(error); }
+
+// The remote configuration and the game's services.
+bool App::StartServices(std::string& error) {
   if (!SetUpRemoteConfig(error)) return false;
   m_services = std::make_unique<GameServices>(
       GameServices::Deps{m_store, m_clock, *m_remote, m_settings, m_http.get(), *m_loop, m_options.dataDir});
+  return true;
+}
+
+// The ad service, and what the scene's assembly is given.
+void App::StartAds() {
   // Before the screens: the screen controller may start the ads as soon as it is enabled.
   HouseAdsService* ads = AssembleAds(*m_scene, m_settings, m_options);
   m_harness->GetHooks().ads = [ads](const std::string& spec) { ads->ApplyStates(spec); };
-  SceneContext ctx{*m_scene, *m_loop, m_options, m_contentDir, m_options.dataDir, *m_engine, *m_services};
-  ctx.settings = &m_settings;
-  ctx.sounds = m_sounds.get();
-  ctx.ballSkins = m_ballSkins.get();
-  if (!AssembleScene(ctx, error)) return false;
-  if (eng::Object* player = ctx.autoplay) m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
+  m_sceneContext = std::make_unique<SceneContext>(
+      SceneContext{*m_scene, *m_loop, m_options, m_contentDir, m_options.dataDir, *m_engine, *m_services});
+  m_sceneContext->settings = &m_settings;
+  m_sceneContext->sounds = m_sounds.get();
+  m_sceneContext->ballSkins = m_ballSkins.get();
+}
+
+bool App::BuildTower(std::string& error) { return m_assembly.BuildTower(*m_sceneContext, error); }
+bool App::BuildConsent(std::string& error) { return m_assembly.BuildConsent(*m_sceneContext, error); }
+
+// The run controller wakes (the screens woke a step before: the screen controller started the
+// consent flow) and builds the level; the harness's hooks reach into the scene.
+void App::WakeGame() {
+  m_assembly.WakeGame();
+  if (eng::Object* player = m_sceneContext->autoplay)
+    m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
   m_harness->GetHooks().click = ClickByHandler;
   m_harness->GetHooks().dumpUi = DumpUi;
   m_harness->GetHooks().network = [](bool connected) { SetConsentNetwork(connected); };
@@ -220,8 +288,6 @@ bool App::StartUp(std::string& error) {
     m_stats.SetQualityLevel(level);
     eng::Trace::Emit("quality", {{"level", level}});
   });
-
-  return true;
 }
 
 // A script's `screenshot` action: the frame just drawn, before it is presented.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/assembly/scene_assembly.h"
 #include "app/engine_runtime.h"
 #include "app/game_services.h"
 #include "app/harness.h"
@@ -30,8 +31,18 @@ class App {
   int Run(const Options& options);
 
  private:
-  // Everything before the first frame; false with `error` set when the run cannot start.
-  bool StartUp(std::string& error);
+  // Everything before the first frame, in steps (a browser page draws between them); each
+  // returns false with `error` set when the run cannot start.
+  bool Prepare(std::string& error);
+  bool OpenStoreAndScene(std::string& error);
+  bool OpenEngine(std::string& error);
+  bool OpenDevice(std::string& error);
+  void StartSystems();
+  bool StartServices(std::string& error);
+  void StartAds();
+  bool BuildTower(std::string& error);
+  bool BuildConsent(std::string& error);
+  void WakeGame();
   bool OpenTrace(std::string& error);
   bool OpenStore(std::string& error);
   void SetUpClockAndRandom();
@@ -41,6 +52,7 @@ class App {
   void SaveRequestedScreenshot();
 
   Options m_options;
+  std::vector<ScriptAction> m_script;  // read at the start, handed to the harness
   std::string m_contentDir;
   FILE* m_traceFile = nullptr;
   bool m_traceOwned = false;
@@ -54,6 +66,8 @@ class App {
   std::unique_ptr<Harness> m_harness;
   std::unique_ptr<EngineRuntime> m_engine;
   std::unique_ptr<GameServices> m_services;
+  std::unique_ptr<SceneContext> m_sceneContext;
+  SceneAssembly m_assembly;
   // Started first, taken by the scene assembly.
   std::unique_ptr<SoundBankSynthesis> m_sounds;
   std::unique_ptr<BallSkinPreparation> m_ballSkins;

@@ -33,6 +33,12 @@ EngineRuntime::~EngineRuntime() {
 
 bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::Scene& scene, eng::MainLoop& loop,
                           std::string& error) {
+  if (!Open(o, loop, error) || !OpenDevice(error)) return false;
+  StartSystems(contentDir, scene);
+  return true;
+}
+
+bool EngineRuntime::Open(const Options& o, eng::MainLoop& loop, std::string& error) {
   m_loop = &loop;
   m_headless = o.headless;
   if (!SetUpDevice(o, error)) return false;
@@ -41,6 +47,11 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
     OpenNullBackends();
   else if (!OpenWindow(o, error))
     return false;
+  return true;
+}
+
+void EngineRuntime::StartSystems(const std::string& contentDir, eng::Scene& scene) {
+  eng::MainLoop& loop = *m_loop;
   MakeSystems(scene, contentDir);
   RoutePresses();
   // Frame order: input first, physics in the fixed steps, the renderer last.
@@ -49,7 +60,6 @@ bool EngineRuntime::Start(const Options& o, const std::string& contentDir, eng::
   loop.AddSystem(m_physics.get());
   loop.AddSystem(m_ui.get());
   loop.AddSystem(m_render.get());
-  return true;
 }
 
 // The screen, density, model and language the game reads, from the environment and the options.
@@ -85,9 +95,8 @@ void EngineRuntime::OpenNullBackends() {
   m_audioDevice = eng::AudioDevice::OpenNull();
 }
 
-// The window with its GL device, and the audio device opened beside it.
+// The window, and the audio device opened beside it (OpenDevice then makes its GL device).
 bool EngineRuntime::OpenWindow(const Options& o, std::string& error) {
-  auto& device = eng::DeviceInfo::Instance();
   eng::WindowConfig config;
   if (o.screenGiven) {
     config.width = o.screenWidth;
@@ -96,12 +105,12 @@ bool EngineRuntime::OpenWindow(const Options& o, std::string& error) {
   // The audio device opens on a worker while the window and its GL driver load: both mostly
   // wait on the system (the sound server, the driver's libraries). It starts once a display
   // is found: a run without one ends with its one line, before any sound device is touched.
-  std::unique_ptr<eng::AudioDevice> audio;
 #ifdef __EMSCRIPTEN__
-  audio = eng::AudioDevice::Open();
+  m_openedAudio = eng::AudioDevice::Open();
 #else
-  std::jthread audioOpener;
-  config.onDisplayFound = [&] { audioOpener = std::jthread([&audio] { audio = eng::AudioDevice::Open(); }); };
+  config.onDisplayFound = [this] {
+    m_audioOpener = std::jthread([this] { m_openedAudio = eng::AudioDevice::Open(); });
+  };
 #endif
   // A screenshot is a file: an off-screen driver draws it as well as a screen does.
   config.offscreenAllowed = !o.screenshot.empty();
@@ -114,6 +123,11 @@ bool EngineRuntime::OpenWindow(const Options& o, std::string& error) {
                 : "cannot open a window with an OpenGL 3.3 context (" + failure.reason + "); try --headless";
     return false;
   }
+  return true;
+}
+
+bool EngineRuntime::OpenDevice(std::string& error) {
+  if (m_headless || m_device) return true;
   auto gl = std::make_unique<eng::GlDevice>();
   if (!gl->Ok()) {
     error = "the OpenGL context lacks what the renderer needs (see the log line above)";
@@ -121,10 +135,10 @@ bool EngineRuntime::OpenWindow(const Options& o, std::string& error) {
   }
   m_device = std::move(gl);
 #ifndef __EMSCRIPTEN__
-  if (audioOpener.joinable()) audioOpener.join();
+  if (m_audioOpener.joinable()) m_audioOpener.join();
 #endif
-  m_audioDevice = audio ? std::move(audio) : eng::AudioDevice::Open();
-  device.ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());
+  m_audioDevice = m_openedAudio ? std::move(m_openedAudio) : eng::AudioDevice::Open();
+  eng::DeviceInfo::Instance().ReportWindowSize(m_window->DrawableWidth(), m_window->DrawableHeight());
   return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/options.h"
 #include "app/positionless_press.h"
@@ -30,6 +31,12 @@ class EngineRuntime {
   // window was asked for and none could be opened.
   bool Start(const Options& options, const std::string& contentDir, eng::Scene& scene, eng::MainLoop& loop,
              std::string& error);
+  // Start in steps: the device, the window (or the null backends); its GL device (a window's
+  // shaders compile here) and the audio device; then the systems (input, audio, physics, the
+  // UI with its fonts, the renderer) in the loop.
+  bool Open(const Options& options, eng::MainLoop& loop, std::string& error);
+  bool OpenDevice(std::string& error);
+  void StartSystems(const std::string& contentDir, eng::Scene& scene);
 
   bool Headless() const { return m_headless; }
   eng::PlatformWindow& Window() { return *m_window; }
@@ -61,6 +68,11 @@ class EngineRuntime {
   std::unique_ptr<eng::RenderSystem> m_render;
   std::unique_ptr<eng::Input> m_input;
   std::unique_ptr<eng::AudioDevice> m_audioDevice;
+  // The audio device being opened beside the window (on a worker, where there are threads).
+  std::unique_ptr<eng::AudioDevice> m_openedAudio;
+#ifndef __EMSCRIPTEN__
+  std::jthread m_audioOpener;
+#endif
   std::unique_ptr<eng::AudioSystem> m_audio;
   std::unique_ptr<eng::PhysicsWorld> m_physics;
   std::unique_ptr<eng::UISystem> m_ui;

@@ -206,9 +206,10 @@ void EmitText(const Drawn& d, eng::UISystem& ui) {
   eng::Trace::Emit("ui_text", f);
 }
 
+bool IsButtonBox(const Drawn& d) { return IsButtonPart(*d.element) && d.element->graphic->RaycastTarget(); }
+
 void EmitBox(const Drawn& d, bool decor) {
-  const eng::UIElement& e = *d.element;
-  const bool button = IsButtonPart(e) && e.graphic->RaycastTarget();
+  const bool button = IsButtonBox(d);
   Json f;
   f["screen"] = d.screen;
   f["name"] = d.name;
@@ -228,6 +229,27 @@ nlohmann::ordered_json ShownTexts() {
     if (auto* text = dynamic_cast<eng::UIText*>(d.element->graphic); text && IsDrawnText(d))
       texts.push_back({{"screen", d.screen}, {"name", d.name}, {"text", text->Text()}});
   return texts;
+}
+
+nlohmann::ordered_json UiBoxes() {
+  Json boxes = Json::array();
+  eng::UISystem* ui = eng::UISystem::Instance();
+  if (!ui) return boxes;
+  const std::vector<Drawn> drawn = CollectDrawn(*ui);
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const Drawn& d = drawn[i];
+    auto* text = dynamic_cast<eng::UIText*>(d.element->graphic);
+    if (text && !IsDrawnText(d)) continue;
+    Json b;
+    b["screen"] = d.screen;
+    b["name"] = d.name;
+    b["kind"] = text ? "text" : IsButtonBox(d) ? "button" : "image";
+    b["text"] = text ? text->Text() : "";
+    b["decor"] = text ? false : IsBackdrop(drawn, i, ui->ScreenSize());
+    b["rect"] = RectJson(d.box);
+    boxes.push_back(std::move(b));
+  }
+  return boxes;
 }
 
 void DumpUi() {

@@ -80,6 +80,9 @@ class BallSkinPreparation {
   };
   // In file order, once the workers are done. Once only: the meshes move out.
   std::vector<Skin> Take();
+  // Makes meshes on the caller's thread for about `seconds` when there are no workers (the
+  // browser, whose start takes them in slices); true once all are made or being made.
+  bool PrepareSome(double seconds) { return !m_batch || m_batch->RunSome(seconds); }
 
  private:
   std::vector<Skin> m_skins;

@@ -104,6 +104,9 @@ async function main() {
 
   let page = fs.readFileSync(path.join(program, "index.html"), "utf8");
   page = replaceOnce(page, "var qpSiteFiles = {};", `var qpSiteFiles = ${JSON.stringify(files)};`, "file table");
+  // Their sizes, for the loading bar: what the first screen needs, in bytes as they arrive.
+  const sizes = Object.fromEntries(Object.entries(files).map(([name, target]) => [name, fs.statSync(path.join(site, target)).size]));
+  page = replaceOnce(page, "var qpSiteSizes = {};", `var qpSiteSizes = ${JSON.stringify(sizes)};`, "size table");
   page = replaceOnce(page, 'src="index.js"', `src="${files["index.js"]}"`, "program script");
   page = replaceOnce(page, 'src="line_breaker.js"', `src="${files["line_breaker.js"]}"`, "line breaker script");
   // The package downloads from the moment the head is read, not once the script has run.

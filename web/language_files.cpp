@@ -19,12 +19,15 @@ EM_JS(void, qp_fetch_language_files, (const char* folder, const char* names), {
   var dir = UTF8ToString(folder);
   var list = JSON.parse(UTF8ToString(names));
   var urlOf = Module["qpFileUrl"] || function(name) { return name; };
+  // The loading bar waits for these too (web/shell.html's qpLoading), counting their bytes.
+  var loading = Module["qpLoading"];
+  if (loading) list.forEach(function(name) { loading.want(name); });
   Promise
       .all(list.map(function(name) {
         return fetch(urlOf(name))
             .then(function(r) {
               if (!r.ok) throw new Error("HTTP " + r.status);
-              return r.arrayBuffer();
+              return (loading ? loading.counted(name, r) : r).arrayBuffer();
             })
             .then(function(bytes) {
               var path = dir + "/" + name;
@@ -34,6 +37,9 @@ EM_JS(void, qp_fetch_language_files, (const char* folder, const char* names), {
             .catch(function(err) {
               console.warn("quarrypop: " + name + " could not be loaded; the game starts without it:",
                            err.message || err);
+            })
+            .then(function() {
+              if (loading) loading.done(name);
             });
       }))
       .then(function() {

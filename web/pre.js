@@ -5,6 +5,9 @@
 // events and frame times for the read-only window.quarrypop hook that tests, benchmarks and
 // the page read (the score, the level, which screens are shown, when the menu appeared).
 
+// This script has arrived: the loading bar counts it (web/shell.html).
+if (Module["qpLoading"]) Module["qpLoading"].done("index.js");
+
 Module["arguments"] = ["--data-dir", "/data", "--content", "/content"];
 (function addPageOptions() {
   // A few options may come from the address (?lang=Russian&seed=7); only plain values pass.
@@ -137,6 +140,19 @@ window.quarrypop = Object.freeze({
   // The texts drawn now: [{screen, name, text}] (screens named as by the harness's dump_ui).
   shownTexts: function () {
     return Module["calledRun"] ? JSON.parse(UTF8ToString(Module["_qp_shown_texts"]())) : [];
+  },
+  // What is drawn now, as the harness's dump_ui reports it: [{screen, name, kind ("text",
+  // "button" or "image"), text, decor, rect: [x, y, w, h]}] with rect in the page's CSS pixels.
+  uiBoxes: function () {
+    if (!Module["calledRun"]) return [];
+    var canvas = document.getElementById("canvas");
+    var box = canvas.getBoundingClientRect();
+    var sx = box.width / canvas.width, sy = box.height / canvas.height;
+    return JSON.parse(UTF8ToString(Module["_qp_ui_boxes"]())).map(function (b) {
+      var r = b.rect;
+      return { screen: b.screen, name: b.name, kind: b.kind, text: b.text, decor: b.decor,
+               rect: [box.left + r[0] * sx, box.top + r[1] * sy, r[2] * sx, r[3] * sy] };
+    });
   },
   // The buttons a person could tap now: handler names and centres in the page's CSS pixels.
   tappableButtons: function () {

@@ -4,7 +4,7 @@
 // game as the desktop does, once the files of the player's language are in (web/language_files.h).
 // Its arguments (data and content folders) come from web/pre.js. The page may also ask which
 // buttons can be tapped (for tests that tap like a person), which texts are shown, what
-// progress the game holds and where the text layout may end a line.
+// progress the game holds, what is drawn where, and where the text layout may end a line.
 #include <emscripten/emscripten.h>
 
 #include <nlohmann/json.hpp>
@@ -65,6 +65,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_tappable_buttons() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_shown_texts() {
   static std::string text;
   text = qp::ShownTexts().dump();
+  return text.c_str();
+}
+
+// What is drawn now, as the harness's dump_ui reports it: texts, buttons and images with their
+// screens, names and boxes in drawable pixels, as a JSON array. It only looks.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_ui_boxes() {
+  static std::string text;
+  text = qp::UiBoxes().dump();
   return text.c_str();
 }
 

@@ -113,9 +113,8 @@ eng::Object* BuildGdprPopupTemplate(eng::Scene& scene) {
   c->m_btnAccept = PillButton(card, "BtnAccept", Place::At(kBottom, {0, 64}, {660, 170}, {0.5f, 0}),
                               QP_HANDLER_NAME(GDPRWindowController::onClickAccept), "", accept);
   c->m_txtAccept = FaceLabel(c->m_btnAccept.Get(), accept.text);
-  LabelStyle code = Text(30, palette::kMuted, false);
-  code.align = eng::TextAlign::Right;
-  c->m_txtLanguageCode = Label(card, "LanguageCode", Place::At({1, 0}, {-40, 12}, {200, 44}, {1, 0}), "", code);
+  // No language-code tag: to a player "en-us" in a corner reads as debug output, and the texts
+  // already show the language. The controller leaves a missing widget alone.
   return root;
 }
 

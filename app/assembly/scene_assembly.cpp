@@ -115,14 +115,32 @@ void AddAutoplay(SceneContext& ctx, BallMover* mover) {
 
 }  // namespace
 
-bool AssembleScene(SceneContext& ctx, std::string& error) {
-  eng::Scene& scene = ctx.scene;
-  AssembleServices(ctx);
-  BGColor* background = AssembleBackground(scene);
-  CameraScene camera = AssembleCamera(scene, ctx.options.freeCamera);
+struct SceneAssembly::World {
+  BGColor* background = nullptr;
+  CameraScene camera;
+  eng::Object* finishTemplate = nullptr;
+  TowerScene tower;
+  BallScene ball;
+  eng::Object* gameObject = nullptr;
+  Game* game = nullptr;
+  ScreensConfig config;
+  Screens screens;
+};
 
-  eng::Object* finishTemplate = MakeFinishTemplate(scene);
-  TowerScene tower = AssembleTower(scene, ctx.contentDir, {finishTemplate, nullptr});
+void SceneAssembly::BuildServices(SceneContext& ctx) {
+  m_world = std::make_shared<World>();
+  World& w = *m_world;
+  AssembleServices(ctx);
+  w.background = AssembleBackground(ctx.scene);
+  w.camera = AssembleCamera(ctx.scene, ctx.options.freeCamera);
+}
+
+bool SceneAssembly::BuildTower(SceneContext& ctx, std::string& error) {
+  World& w = *m_world;
+  eng::Scene& scene = ctx.scene;
+  w.finishTemplate = MakeFinishTemplate(scene);
+  w.tower = AssembleTower(scene, ctx.contentDir, {w.finishTemplate, nullptr});
+  TowerScene& tower = w.tower;
   if (!tower.builder || !tower.skins || tower.skins->m_list.empty()) {
     error = "the tower content (levels, themes, shapes) could not be assembled";
     return false;
@@ -132,7 +150,14 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   // step instead of every part.
   tower.core->AddComponent<eng::RigidBody>()->SetKinematic(true);
   tower.core->AddComponent<RotateSpin>()->m_speed = kTowerSpin;
-  BallScene ball = AssembleBall(scene, ctx.contentDir, tower.managers, nullptr, ctx.ballSkins);
+  return true;
+}
+
+void SceneAssembly::BuildBall(SceneContext& ctx) {
+  World& w = *m_world;
+  eng::Scene& scene = ctx.scene;
+  TowerScene& tower = w.tower;
+  w.ball = AssembleBall(scene, ctx.contentDir, tower.managers, nullptr, ctx.ballSkins);
 
   BonusAssemblyLinks links;
   links.towerRoot = tower.root;
@@ -141,11 +166,11 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   links.shopUnlockItem = [](int item) { wndShop::UnlockItem(item); };
 
   // The run controller wakes last, once everything it reaches exists.
-  eng::Object* gameObject = scene.CreateObject("Game");
-  gameObject->SetActive(false);
-  gameObject->AddComponent<FireBallProc>();
-  Game* game = gameObject->AddComponent<Game>();
-  eng::Ref<Game> g = game;
+  w.gameObject = scene.CreateObject("Game");
+  w.gameObject->SetActive(false);
+  w.gameObject->AddComponent<FireBallProc>();
+  w.game = w.gameObject->AddComponent<Game>();
+  eng::Ref<Game> g = w.game;
   links.onCuppFilled = [g](Cupp& c) {
     if (g) g->onCuppFilled(&c);
   };
@@ -157,34 +182,48 @@ bool AssembleScene(SceneContext& ctx, std::string& error) {
   };
   BonusStage bonus = AssembleBonus(scene, links);
   tower.builder->m_objFunnel = bonus.funnelObject;
+}
 
-  const ScreensConfig config = ctx.settings ? ScreensConfig::FromSettings(*ctx.settings) : ScreensConfig();
-  Screens screens = BuildScreens(scene, config);
+void SceneAssembly::BuildGameScreens(SceneContext& ctx) {
+  World& w = *m_world;
+  w.config = ctx.settings ? ScreensConfig::FromSettings(*ctx.settings) : ScreensConfig();
+  w.screens = qp::BuildScreens(ctx.scene, w.config);
+  Screens& screens = w.screens;
   UIProc::Hooks& hooks = screens.ui->m_hooks;
-  screens.ui->m_game = game;
-  screens.ui->m_camProc = camera.proc;
+  screens.ui->m_game = w.game;
+  screens.ui->m_camProc = w.camera.proc;
   GameServices* services = &ctx.services;
   hooks.startAnalytics = [services] { services->StartOutsideServices(); };
+}
+
+void SceneAssembly::BuildShop(SceneContext& ctx) {
+  World& w = *m_world;
+  Screens& screens = w.screens;
+  Game* game = w.game;
+  eng::Ref<Game> g = game;
+  const ScreensConfig& config = w.config;
   const SkinScreens skins = BuildSkinScreens(screens.layerScreens, screens.layerPopups, config.storeUrl);
-  WireSkinScreens(skins, *screens.ui, camera.proc, screens.hud);
+  WireSkinScreens(skins, *screens.ui, w.camera.proc, screens.hud);
 
   game->m_ui = screens.ui;
-  game->m_camera = camera.proc;
-  game->m_ballMover = ball.mover;
-  game->m_roadBuilder = tower.builder;
-  game->m_bg = background;
-  LinkGame(game, ball, finishTemplate);
+  game->m_camera = w.camera.proc;
+  game->m_ballMover = w.ball.mover;
+  game->m_roadBuilder = w.tower.builder;
+  game->m_bg = w.background;
+  LinkGame(game, w.ball, w.finishTemplate);
   ctx.engine.SetPlayArea([g](bool pressed) {
     if (g) g->onClick(pressed);
   });
-  AddAutoplay(ctx, ball.mover);
-  AddSkillPlayer(ctx, ball.mover, tower.core);
-
-  // The consent flow hooks into UIProc's start-up, which runs when the screens go live.
-  if (!AssembleConsent(ctx, screens, error)) return false;
-  ActivateScreens(screens);
-  gameObject->SetActive(true);
-  return true;
+  AddAutoplay(ctx, w.ball.mover);
+  AddSkillPlayer(ctx, w.ball.mover, w.tower.core);
 }
+
+// The consent flow hooks into UIProc's start-up, which runs when the screens go live.
+bool SceneAssembly::BuildConsent(SceneContext& ctx, std::string& error) {
+  return AssembleConsent(ctx, m_world->screens, error);
+}
+
+void SceneAssembly::WakeScreens() { ActivateScreens(m_world->screens); }
+void SceneAssembly::WakeGame() { m_world->gameObject->SetActive(true); }
 
 }  // namespace qp

@@ -1,8 +1,10 @@
 // Builds the game scene of one run: the sound bank and delayed calls, the localization
-// dictionary, and (as each part of the game lands) the tower, ball, camera, screens and bonus
-// stage, then the run controller that ties them together. App calls AssembleScene once, after
-// the engine systems and the game services exist.
+// dictionary, the tower, ball, camera and bonus stage, the screens and the consent flow, then
+// the run controller that ties them together. App builds it in steps (SceneAssembly: the
+// world, the screens, the waking), once the engine systems and the game services exist, so
+// that a browser page can draw between them.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "app/engine_runtime.h"
@@ -30,7 +32,28 @@ struct SceneContext {
   eng::Object* autoplay = nullptr;
 };
 
-// False with a reason when the content cannot make a playable scene.
-bool AssembleScene(SceneContext& ctx, std::string& error);
+// The scene in the making: each step keeps what the next one wires up.
+class SceneAssembly {
+ public:
+  // The world, in order: the services, background and camera; the tower (false with a reason
+  // when the content cannot make a playable scene); the ball, bonus stage and the sleeping run
+  // controller.
+  void BuildServices(SceneContext& ctx);
+  bool BuildTower(SceneContext& ctx, std::string& error);
+  void BuildBall(SceneContext& ctx);
+  // Then the screens: the game's screens; the shop and the skin screens with the run
+  // controller's links and the built-in players; the consent flow (false with a reason).
+  void BuildGameScreens(SceneContext& ctx);
+  void BuildShop(SceneContext& ctx);
+  bool BuildConsent(SceneContext& ctx, std::string& error);
+  // Then everything wakes: the screen controller starts (consent, main menu), then the run
+  // controller builds the level.
+  void WakeScreens();
+  void WakeGame();
+
+ private:
+  struct World;
+  std::shared_ptr<World> m_world;
+};
 
 }  // namespace qp

@@ -1,6 +1,7 @@
 #include "engine/core/worker_batch.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace eng {
 
@@ -15,6 +16,17 @@ WorkerBatch::WorkerBatch(size_t count, std::function<void(size_t)> run, int work
 }
 
 WorkerBatch::~WorkerBatch() { Wait(); }
+
+bool WorkerBatch::RunSome(double seconds) {
+  if (!m_threads.empty()) return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    const size_t i = m_next++;
+    if (i >= m_count) return true;
+    m_run(i);
+  } while (std::chrono::steady_clock::now() < end);
+  return m_next >= m_count;
+}
 
 void WorkerBatch::Wait() {
   for (std::thread& t : m_threads) t.join();

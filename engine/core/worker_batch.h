@@ -22,6 +22,10 @@ class WorkerBatch {
 
   // Returns once every job has run.
   void Wait();
+  // Without workers, runs jobs on the caller's thread for about `seconds` (one at least), so
+  // a start taken in slices gets the work done between its slices; with workers, leaves the
+  // jobs to them. True once no job is left to start.
+  bool RunSome(double seconds);
 
   // A few threads, one core left to the main thread; 0 on a single core and in the browser
   // build, which has no threads.

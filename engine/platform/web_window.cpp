@@ -18,6 +18,10 @@
 // Where the canvas's top-left corner is in the page's client coordinates, in CSS pixels.
 EM_JS(double, qp_canvas_left, (), { return document.getElementById("canvas").getBoundingClientRect().left; });
 EM_JS(double, qp_canvas_top, (), { return document.getElementById("canvas").getBoundingClientRect().top; });
+// The page's safe-area insets in CSS pixels (top, right, bottom, left: CSS env(safe-area-inset-*),
+// which web/shell.html keeps in Module.qpSafeArea with a count of its changes).
+EM_JS(int, qp_safe_area_changes, (), { return Module["qpSafeArea"] ? Module["qpSafeArea"].changes : 0; });
+EM_JS(double, qp_safe_area_inset, (int side), { return Module["qpSafeArea"] ? Module["qpSafeArea"].insets[side] : 0; });
 
 namespace eng {
 namespace {
@@ -73,6 +77,7 @@ class WebWindow final : public PlatformWindow {
   void PumpEvents(Input& input) override {
     m_input = &input;
     if (m_sizeChanged) UpdateSizes();
+    if (qp_safe_area_changes() != m_safeAreaChanges) UpdateSafeArea();
   }
 
  private:
@@ -108,9 +113,19 @@ class WebWindow final : public PlatformWindow {
     m_dpi = float(ratio) * kDpiPerPixelRatio;
     m_left = qp_canvas_left();
     m_top = qp_canvas_top();
-    m_translator.SetScale(float(m_drawableWidth / cssWidth), float(m_drawableHeight / cssHeight));
+    m_pixelsPerCss = {float(m_drawableWidth / cssWidth), float(m_drawableHeight / cssHeight)};
+    m_translator.SetScale(m_pixelsPerCss.x, m_pixelsPerCss.y);
     DeviceInfo::Instance().ReportWindowSize(m_drawableWidth, m_drawableHeight);
     DeviceInfo::Instance().ReportDpi(m_dpi);
+    UpdateSafeArea();
+  }
+
+  // The insets in drawable pixels; they count over the canvas, which fills the page.
+  void UpdateSafeArea() {
+    m_safeAreaChanges = qp_safe_area_changes();
+    const float sx = m_pixelsPerCss.x, sy = m_pixelsPerCss.y;
+    DeviceInfo::Instance().ReportSafeArea({float(qp_safe_area_inset(0)) * sy, float(qp_safe_area_inset(1)) * sx,
+                                           float(qp_safe_area_inset(2)) * sy, float(qp_safe_area_inset(3)) * sx});
   }
 
   // Client coordinates to the canvas's own CSS pixels.
@@ -187,6 +202,8 @@ class WebWindow final : public PlatformWindow {
   int m_drawableWidth = 1, m_drawableHeight = 1;
   float m_dpi = kDpiPerPixelRatio;
   double m_left = 0, m_top = 0;
+  int m_safeAreaChanges = -1;
+  Vec2 m_pixelsPerCss{1, 1};
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The phone benchmark of the browser build, in headless Chromium at a phone's viewport:
 //  1. first visits on a slow phone (network as Chromium's Slow 4G preset names it: 150 ms round
 //     trip, 1.6 Mbit/s down, 750 kbit/s up; CPU slowed 4x), each in a new profile: the time
-//     from navigation to the first button a person can tap (the consent popup's), and the
-//     bytes the page downloaded by then (as they came over the wire, headers included);
+//     from navigation to the first button a person can tap (the consent popup's), the bytes
+//     the page downloaded by then (as they came over the wire, headers included), and the
+//     longest main-thread task before it (the browser's long-task entries, over 50 ms);
 //  2. play (network unthrottled): the main-loop time of each frame while holding to smash,
 //     from the page's frameStats(), at CPU 1x and then 4x.
 // Prints each run, the medians and one JSON line.
@@ -32,6 +33,13 @@ function option(name, fallback) {
 async function firstVisit(browser, server, url, locale) {
   const context = await browser.newContext({ ...phone, locale });
   try {
+    // The main thread's long tasks from the start.
+    await context.addInitScript(() => {
+      window.qpBenchLongTasks = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) window.qpBenchLongTasks.push({ start: e.startTime, ms: e.duration });
+      }).observe({ type: "longtask", buffered: true });
+    });
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send("Network.enable");
@@ -48,6 +56,8 @@ async function firstVisit(browser, server, url, locale) {
       { polling: 50, timeout: 180000 });
     const ms = await found.jsonValue();
     const pageBytes = bytes;
+    const longTasks = await page.evaluate((until) => window.qpBenchLongTasks.filter((t) => t.start < until), ms);
+    const longestTaskMs = Math.round(Math.max(0, ...longTasks.map((t) => t.ms)));
     // When the last of the page's downloads ended: the rest of the wait is the phone's CPU.
     const downloadedMs = await page.evaluate(() => Math.max(...performance.getEntriesByType("resource").map((r) => r.responseEnd)));
     // The page's marks of its start: compiled, instantiated, runtime up, first screen.
@@ -58,7 +68,8 @@ async function firstVisit(browser, server, url, locale) {
       const registration = await navigator.serviceWorker.getRegistration();
       return !!(registration && registration.active && registration.active.state === "activated");
     }), 180000);
-    return { ms, downloadedMs, marks, bytes: pageBytes, requests, startBodyBytes: before, workerBodyBytes: server.sentBytes - before };
+    return { ms, downloadedMs, marks, bytes: pageBytes, requests, longestTaskMs, longTasks: longTasks.length,
+      startBodyBytes: before, workerBodyBytes: server.sentBytes - before };
   } finally {
     await context.close();
   }
@@ -110,7 +121,7 @@ async function play(browser, url, seconds, scale) {
       server.sentBytes = 0;
       const v = await firstVisit(browser, server, url, locale);
       visits.push(v);
-      console.log(`first visit ${i + 1}: ${(v.ms / 1000).toFixed(2)} s to the first tappable button (downloads done at ${(v.downloadedMs / 1000).toFixed(2)} s), ${Math.round(v.bytes / 1024)} KiB in ${v.requests} requests; then the service worker: ${Math.round(v.workerBodyBytes / 1024)} KiB more; marks ${JSON.stringify(v.marks)}`);
+      console.log(`first visit ${i + 1}: ${(v.ms / 1000).toFixed(2)} s to the first tappable button (downloads done at ${(v.downloadedMs / 1000).toFixed(2)} s), ${Math.round(v.bytes / 1024)} KiB in ${v.requests} requests; longest task before it ${v.longestTaskMs} ms (${v.longTasks} over 50 ms); then the service worker: ${Math.round(v.workerBodyBytes / 1024)} KiB more; marks ${JSON.stringify(v.marks)}`);
     }
     const frames = seconds > 0 ? await play(browser, url, seconds, scale) : {};
     for (const [rate, f] of Object.entries(frames))
@@ -119,6 +130,7 @@ async function play(browser, url, seconds, scale) {
       encodings: encodings.join(",") || "identity",
       first_button_s_median: Number((median(visits.map((v) => v.ms)) / 1000).toFixed(2)),
       downloaded_kib_median: Math.round(median(visits.map((v) => v.bytes)) / 1024),
+      longest_task_ms_median: median(visits.map((v) => v.longestTaskMs)),
       frames,
     };
     console.log(`median of ${runs}: ${summary.first_button_s_median} s, ${summary.downloaded_kib_median} KiB`);
