@@ -16,6 +16,16 @@ Module["arguments"] = ["--data-dir", "/data", "--content", "/content"];
   if (lang && /^[A-Za-z]{1,32}$/.test(lang)) Module["arguments"].push("--lang", lang);
   var seed = query.get("seed");
   if (seed && /^[0-9]{1,9}$/.test(seed)) Module["arguments"].push("--seed", seed);
+  // Soak runs and the memory benchmark (web/e2e/memory_bench.js): the built-in player plays
+  // (?autoplay=1), SPEED frames of 1/60 s are run for each display frame (?speed=8), and a
+  // first visit (no progress saved yet) starts at a given level (?level=100); a player's saved
+  // progress is never changed by the address.
+  if (query.get("autoplay") === "1") Module["arguments"].push("--autoplay");
+  var speed = query.get("speed");
+  if (speed && /^[0-9]{1,2}$/.test(speed) && Number(speed) >= 1 && Number(speed) <= 64)
+    Module["arguments"].push("--frame-dt", String(1 / 60), "--frames-per-tick", speed);
+  var level = query.get("level");
+  if (level && /^[0-9]{1,5}$/.test(level) && Number(level) >= 1) Module["qpFirstVisitLevel"] = Number(level);
 })();
 
 // The gestures that let a page vibrate (a touch's end, a click, a key).
@@ -33,6 +43,10 @@ Module["preRun"].push(function mountDataFolder() {
   addRunDependency("qp-data");
   FS.syncfs(true, function (err) {
     if (err) console.warn("quarrypop: saved progress could not be read:", err);
+    if (Module["qpFirstVisitLevel"] && !err && !FS.analyzePath("/data/store.db").exists) {
+      FS.writeFile("/tmp/first-visit.json", JSON.stringify({ curr_level: Module["qpFirstVisitLevel"] }));
+      Module["arguments"].push("--preset", "/tmp/first-visit.json");
+    }
     removeRunDependency("qp-data");
   });
 });
@@ -136,6 +150,11 @@ window.quarrypop = Object.freeze({
     var marked = UTF8ToString(Module["_qp_line_breaks"](at));
     stackRestore(top);
     return marked;
+  },
+  // The program's memory: {gameSeconds, memoryBytes, heapTopBytes, inUseBytes, freeBytes}, null
+  // until it runs.
+  memory: function () {
+    return Module["calledRun"] ? JSON.parse(UTF8ToString(Module["_qp_memory"]())) : null;
   },
   // The texts drawn now: [{screen, name, text}] (screens named as by the harness's dump_ui).
   shownTexts: function () {

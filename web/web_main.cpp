@@ -4,8 +4,11 @@
 // game as the desktop does, once the files of the player's language are in (web/language_files.h).
 // Its arguments (data and content folders) come from web/pre.js. The page may also ask which
 // buttons can be tapped (for tests that tap like a person), which texts are shown, what
-// progress the game holds, what is drawn where, and where the text layout may end a line.
+// progress the game holds, what is drawn where, where the text layout may end a line and how
+// much memory it holds.
 #include <emscripten/emscripten.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,6 +17,7 @@
 #include "app/ui_dump.h"
 #include "base/stats.h"
 #include "engine/core/object.h"
+#include "engine/core/time.h"
 #include "engine/core/trace.h"
 #include "engine/platform/browser_services.h"
 #include "engine/services/store.h"
@@ -86,6 +90,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_progress() {
                         {"attempt", stats.attempt()}, {"bestScores", stats.bestScores()},
                         {"coins", stats.coins()},     {"cupBalls", stats.cupBalls()},
                         {"skin", stats.skin()}}
+             .dump();
+  return text.c_str();
+}
+
+// The program's memory as JSON, with the game time it was read at: the WebAssembly memory the page holds (it never
+// shrinks), the top of the heap within it (the most the allocator has ever asked for) and what the allocator has handed
+// out and holds free now. It only looks.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qp_memory() {
+  static std::string text;
+  const struct mallinfo info = mallinfo();
+  text = nlohmann::json{{"gameSeconds", eng::Time::GameTime()},
+                        {"memoryBytes", size_t(__builtin_wasm_memory_size(0)) * 65536},
+                        {"heapTopBytes", reinterpret_cast<uintptr_t>(sbrk(0))},
+                        {"inUseBytes", size_t(info.uordblks)},
+                        {"freeBytes", size_t(info.fordblks)}}
              .dump();
   return text.c_str();
 }
