@@ -282,6 +282,8 @@ void App::WakeGame() {
     m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
   m_harness->GetHooks().click = ClickByHandler;
   m_harness->GetHooks().dumpUi = DumpUi;
+  m_harness->GetHooks().draw = [this](bool on) { m_loop->SetDrawing(on); };
+  m_harness->GetHooks().drawThisFrame = [this] { m_loop->DrawThisFrame(); };
   m_harness->GetHooks().network = [](bool connected) { SetConsentNetwork(connected); };
   m_stats.SetQualityLevel(eng::RenderQuality::Get());
   eng::RenderQuality::SetListener([this](int level) {
@@ -344,7 +346,8 @@ void App::Loop() {
         std::fprintf(stderr, "quarrypop: could not write the screenshot %s\n", m_options.screenshot.c_str());
       return false;
     }
-    if (shown) m_engine->Present();
+    // An undrawn frame has nothing to show (and a software GL's swap costs as much as a draw).
+    if (shown && (m_loop->Drawing() || frame == 1)) m_engine->Present();
     if (frame == 1) m_stats.SetFirstFrameSeconds(std::chrono::duration<double>(Clock::now() - kProcessStart).count());
     // (After the first frame's present: start-up time is measured to the main menu on screen.)
     if (m_options.framesGiven && m_options.screenshot.empty() && frame >= m_options.frames) return false;

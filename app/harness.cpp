@@ -44,6 +44,10 @@ void Harness::Apply(const ScriptAction& a) {
       break;
     case K::Screenshot:
       m_screenshotPending = a.text;
+      if (m_hooks.drawThisFrame) m_hooks.drawThisFrame();
+      break;
+    case K::Draw:
+      if (m_hooks.draw) m_hooks.draw(a.flag);
       break;
     case K::DumpUi:
       m_dumpUiPending = m_dumpUiPending || a.flag;

@@ -28,6 +28,9 @@ class Harness : public eng::System {
     std::function<void(bool on)> autoplay;
     // Runs after the frame's layout (the end of the frame the action lands on).
     std::function<void()> dumpUi;
+    // Drawing of the frames on or off; a screenshot draws its frame either way.
+    std::function<void(bool on)> draw;
+    std::function<void()> drawThisFrame;
   };
 
   explicit Harness(std::vector<ScriptAction> script) : m_script(std::move(script)) {}

@@ -38,7 +38,7 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
     }
     if (k == "x" || k == "y") continue;  // read with "touch"
     ++actions;
-    if (k == "press" || k == "network" || k == "autoplay" || k == "quit" || k == "dump_ui") {
+    if (k == "press" || k == "network" || k == "autoplay" || k == "quit" || k == "dump_ui" || k == "draw") {
       if (!v.is_boolean()) {
         why = "\"" + k + "\" must be true or false";
         return false;
@@ -48,6 +48,7 @@ bool ParseLine(const nlohmann::json& j, ScriptAction& a, std::string& why) {
                : k == "network"  ? ScriptAction::Kind::Network
                : k == "autoplay" ? ScriptAction::Kind::Autoplay
                : k == "dump_ui"  ? ScriptAction::Kind::DumpUi
+               : k == "draw"     ? ScriptAction::Kind::Draw
                                  : ScriptAction::Kind::Quit;
     } else if (k == "touch") {
       if (!ParseTouch(j, a, why)) return false;

@@ -9,7 +9,7 @@
 namespace qp {
 
 struct ScriptAction {
-  enum class Kind { Press, Click, Ads, Clock, Network, Autoplay, Quit, Touch, DumpUi, Screenshot } kind;
+  enum class Kind { Press, Click, Ads, Clock, Network, Autoplay, Quit, Touch, DumpUi, Screenshot, Draw } kind;
   double at = 0;
   bool flag = false;                  // press, network, autoplay, dump_ui
   std::string text;                   // click target, ads spec, screenshot file

@@ -3,11 +3,13 @@
 
 Runs the game in a window under Xvfb (1080 x 1920 unless --screen says otherwise) through the
 walk of tools/screen_tour.json, with game time stepped by a fixed frame time so each look lands
-on the same moment as in the layout test, and saves one PNG per screen and language plus an
-index.html that shows them side by side, one row per screen.
+on the same moment as in the layout test, drawing only the frames it saves, and saves one PNG
+per screen and language plus an index.html that shows them side by side, one row per screen.
 
 Usage: tools/contact-sheet.py [--out DIR] [--jobs N] [--screen WxH] [--safe-area T,R,B,L]
-                              [--flows menus,play] LANGUAGE...
+                              [--tour FILE] [--flows menus,play] LANGUAGE...
+       (--tour tools/look_tour.json: the play's looks - the skin offer, a smash, fire mode, the
+       digging stack and the gift - instead of the screens)
        (language names as --lang takes them: German Russian Thai ChineseSimplified ...)
 """
 import argparse
@@ -32,7 +34,9 @@ def slug(text):
 def run_flow(binary, screen, language, flow, out_dir, safe_area=None):
     """One windowed run of a flow; returns the (look, file) pairs it wrote and any error text."""
     with tempfile.TemporaryDirectory(prefix="qp-sheet-") as data:
-        script = [json.dumps(a) for a in flow["actions"]]
+        # Only the frames it saves are drawn (a screenshot draws its own frame): software GL under
+        # Xvfb draws a 1080 x 1920 frame in a fair part of a second.
+        script = [json.dumps({"at": 0, "draw": False})] + [json.dumps(a) for a in flow["actions"]]
         shots = []
         for look in flow["looks"]:
             file = out_dir / language / f"{slug(flow['name'])}-{slug(look['what'])}.png"
@@ -82,18 +86,19 @@ def main():
     p.add_argument("--screen", default="1080x1920")
     p.add_argument("--safe-area", help="the screen's insets T,R,B,L in pixels (a notch, the home indicator)")
     p.add_argument("--binary", default=str(ROOT / "build/release/quarrypop"))
+    p.add_argument("--tour", default=str(ROOT / "tools/screen_tour.json"), help="the walk (default: the screens)")
     p.add_argument("--flows", help="comma list of the walk's flows to take (default: all)")
     a = p.parse_args()
     if not shutil.which("xvfb-run"):
         sys.exit("contact-sheet: xvfb-run is missing (install tools/packages.txt)")
     if not os.access(a.binary, os.X_OK):
         sys.exit(f"contact-sheet: no game at {a.binary}; build it first (cmake --build --preset release)")
-    tour = json.loads((ROOT / "tools/screen_tour.json").read_text())
+    tour = json.loads(pathlib.Path(a.tour).read_text())
     if a.flows:
         wanted = a.flows.split(",")
         unknown = set(wanted) - {f["name"] for f in tour["flows"]}
         if unknown:
-            sys.exit(f"contact-sheet: no flow {', '.join(sorted(unknown))} in tools/screen_tour.json")
+            sys.exit(f"contact-sheet: no flow {', '.join(sorted(unknown))} in {a.tour}")
         tour["flows"] = [f for f in tour["flows"] if f["name"] in wanted]
     out_dir = pathlib.Path(a.out).resolve()
     for lang in a.languages:

@@ -79,8 +79,9 @@ void MainLoop::Frame(float dt, bool draw) {
   const auto beforeRender = Clock::now();
   const double cpuBeforeRender = ThreadCpuSeconds();
   m_phases.late = seconds(next, beforeRender);
-  if (draw)
+  if ((draw && m_drawing) || m_drawOnce)
     for (System* s : m_systems) s->Render();
+  m_drawOnce = false;
   const double cpuAfterRender = ThreadCpuSeconds();
   const auto afterRender = Clock::now();
   m_scene.EndFrame();

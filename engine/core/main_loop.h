@@ -32,6 +32,12 @@ class MainLoop {
   // Without draw the systems' Render is left out (frames run between two that are shown).
   void Frame(float dt, bool draw = true);
 
+  // Frames skip their Render calls while drawing is off (a scripted run fast-forwarding to the
+  // moment it looks at); DrawThisFrame draws the current frame all the same.
+  void SetDrawing(bool on) { m_drawing = on; }
+  bool Drawing() const { return m_drawing; }
+  void DrawThisFrame() { m_drawOnce = true; }
+
   void SetTargetFrameRate(int fps) { m_targetFrameRate = fps; }
   int TargetFrameRate() const { return m_targetFrameRate; }
   // Fixed steps run in the last frame (0 when the frame was shorter than a step).
@@ -59,6 +65,8 @@ class MainLoop {
 
  private:
   Scene& m_scene;
+  bool m_drawing = true;
+  bool m_drawOnce = false;
   std::vector<System*> m_systems;
   double m_accumulator = 0;
   int m_targetFrameRate = 60;
