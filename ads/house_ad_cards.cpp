@@ -51,12 +51,13 @@ void Tower(Object* parent, Vec2 centre, float width, int rings) {
         palette::kPromoBall, ball * 0.5f);
 }
 
-void AdTag(Object* parent, Vec2 anchor, Vec2 pos, float scale) {
+eng::UIText* AdTag(Object* parent, Vec2 anchor, Vec2 pos, float scale) {
   // Small cards shrink the tag, but its label stays legible.
   scale = std::max(scale, eng::kLegibleTextFloor / 34);
-  Object* tag = Decor(parent, "AdTag", Place::At(anchor, pos, Vec2(96, 52) * scale), Color(0, 0, 0, 0.45f), 12 * scale)
+  // Wide enough for the longest word the languages label an ad with (nine letters).
+  Object* tag = Decor(parent, "AdTag", Place::At(anchor, pos, Vec2(230, 52) * scale), Color(0, 0, 0, 0.45f), 12 * scale)
                     ->GetObject();
-  Label(tag, "Label", Place::Fill(), "AD", CardText(34 * scale, Color::White(), true));
+  return Label(tag, "Label", Place::Fill(), "AD", CardText(34 * scale, Color::White(), true));
 }
 
 }  // namespace
@@ -82,9 +83,13 @@ void HouseAdCards::BuildBanner(Object* root) {
   RectOf(m_banner.Get())->SetFrame(eng::AnchorFrame::SafeArea);
   Object* strip = Panel(m_banner.Get(), "Strip", Place::Fill({12, 8}), palette::kPromoWall, 18)->GetObject();
   Decor(strip, "Ball", Place::At({0, 0.5f}, {70, 0}, {80, 80}), palette::kPromoBall, 40);
-  Label(strip, "Text", Place::Fill({140, 12}), "QUARRY POP  -  smash the spiral tower!",
-        CardText(64, palette::kPromoSky, true));
-  AdTag(strip, {1, 0.5f}, {-70, 0}, 0.8f);
+  // The game's name is the same in every language; the line after it is translated.
+  eng::UIText* name = Label(strip, "Name", Place::At({0, 0.5f}, {130, 0}, {330, 100}, {0, 0.5f}), "QUARRY POP",
+                            CardText(60, palette::kPromoSky, true));
+  name->SetAlignment(eng::TextAlign::Left, eng::TextVAlign::Middle);
+  Keyed(Label(strip, "Text", {{0, 0}, {1, 1}, {(470 - 260) * 0.5f, 0}, {-470 - 260, -16}},
+              "Smash down the spiral tower!", CardText(56, Color::White(), true)));
+  Keyed(AdTag(strip, {1, 0.5f}, {-125, 0}, 0.8f));
   m_banner->SetActive(false);
 }
 
@@ -98,8 +103,9 @@ void HouseAdCards::BuildMRec(Object* root) {
   Decor(m, "Sky", Place::At({0.5f, 1}, {0, -218}, {740, 400}), palette::kPromoSky, 28);
   Label(m, "Title", Place::At({0.5f, 1}, {0, -90}, {700, 110}), "QUARRY POP", CardText(84, palette::kPromoWall, true));
   Tower(m, {0, 40}, 220, 4);
-  Label(m, "Text", Place::At({0.5f, 0}, {0, 70}, {700, 90}), "Play free now", CardText(52, palette::kPromoSky, true));
-  AdTag(m, {0, 1}, {70, -40}, 0.7f);
+  Keyed(Label(m, "Text", Place::At({0.5f, 0}, {0, 70}, {700, 90}), "Play free now",
+              CardText(52, palette::kPromoSky, true)));
+  Keyed(AdTag(m, {0, 1}, {110, -40}, 0.7f));
   m_mrec->SetActive(false);
 }
 
@@ -113,11 +119,13 @@ void HouseAdCards::BuildFullScreen(Object* root, std::function<void()> onClose) 
   Label(c, "Title", Place::At({0.5f, 1}, {0, -210}, {640, 130}), "QUARRY POP",
         CardText(110, palette::kPromoWall, true));
   Tower(c, {0, 170}, 420, 6);
-  m_subtitle = Label(c, "Subtitle", Place::At({0.5f, 0}, {0, 330}, {820, 170}), "", CardText(58, Color::White(), true));
-  Label(c, "Note", Place::At({0.5f, 0}, {0, 190}, {820, 80}), "Free to play - hold to smash, release before the walls",
-        CardText(36, Color(1, 1, 1, 0.85f)));
+  // The sunset is light: its texts are in the wall's dark purple (5.4:1; white would be 2.8:1).
+  m_subtitle =
+      Label(c, "Subtitle", Place::At({0.5f, 0}, {0, 330}, {820, 170}), "", CardText(58, palette::kPromoWall, true));
+  Keyed(Label(c, "Note", Place::At({0.5f, 0}, {0, 190}, {820, 80}),
+              "Free to play - hold to smash, release before the walls", CardText(36, palette::kPromoWall)));
   m_adTag = Node(c, "Tag", Place::At({0, 1}, {0, 0}, {0, 0}));
-  AdTag(m_adTag.Get(), {0, 1}, {110, -60}, 1);
+  Keyed(AdTag(m_adTag.Get(), {0, 1}, {165, -60}, 1));
 
   m_rewardBar = Decor(c, "RewardBar", Place::At({0.5f, 0}, {0, 90}, {760, 36}), Color(1, 1, 1, 0.3f), 18)->GetObject();
   m_rewardFill = Decor(m_rewardBar.Get(), "Fill", Place::Fill(), Color::White());
@@ -153,6 +161,29 @@ void HouseAdCards::BuildDebugger(Object* root, std::function<void()> onCloseDebu
   m_debugger->SetActive(false);
 }
 
+void HouseAdCards::SetTranslator(Translator translate) {
+  m_translate = std::move(translate);
+  for (const KeyedText& k : m_keyed)
+    if (eng::UIText* label = k.label.Get()) SetKeyedText(label, k.key);
+}
+
+eng::UIText* HouseAdCards::Keyed(eng::UIText* label) {
+  m_keyed.push_back({label, label->Text()});
+  SetKeyedText(label, label->Text());
+  return label;
+}
+
+void HouseAdCards::SetKeyedText(eng::UIText* label, const std::string& key) {
+  label->SetSourceKey(key);
+  label->SetText(Localize(key));
+}
+
+std::string HouseAdCards::Localize(const std::string& key) const {
+  if (!m_translate) return key;
+  std::string text = m_translate(key);
+  return text.empty() ? key : text;
+}
+
 float HouseAdCards::PixelsToUnits(float px) const {
   const float scale = m_canvas ? m_canvas->Scale() : 1.0f;
   return px / std::max(scale, 1e-3f);
@@ -164,7 +195,7 @@ void HouseAdCards::ShowFullScreen(AdFormat format) {
   const bool rewarded = format == AdFormat::Rewarded;
   m_rewardBar->SetActive(rewarded);
   m_adTag->SetActive(!rewarded);
-  m_subtitle->SetText(rewarded ? "Watch to the end to earn your reward" : "Smash down the spiral tower!");
+  SetKeyedText(m_subtitle.Get(), rewarded ? "Watch to the end to earn your reward" : "Smash down the spiral tower!");
   m_fullScreen->SetActive(true);
 }
 
@@ -181,7 +212,8 @@ void HouseAdCards::UpdateFullScreen(float secondsLeft, float progress, bool clos
   m_close->GetObject()->SetActive(closable);
   if (rewarded) {
     m_rewardFill->SetFillAmount(eng::Clamp01(progress));
-    if (rewardEarned) m_subtitle->SetText("Reward earned! Close to collect it");
+    static const std::string kEarned = "Reward earned! Close to collect it";
+    if (rewardEarned && m_subtitle->SourceKey() != kEarned) SetKeyedText(m_subtitle.Get(), kEarned);
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ads/mediation_service.h"
 #include "engine/core/math.h"
@@ -33,6 +34,11 @@ class HouseAdCards {
   // Buttons call these; their handler names are "HouseAds.onClickClose" and
   // "HouseAds.onClickCloseDebugger".
   void Build(eng::Object* owner, std::function<void()> onClose, std::function<void()> onCloseDebugger);
+  // The cards speak the player's language once the screens' dictionary exists: every text on
+  // them but the game's name, the countdown and the close mark is a key of the translation
+  // lists. Until a translator is set (and without one) they show the keys, which are English.
+  using Translator = std::function<std::string(const std::string& key)>;
+  void SetTranslator(Translator translate);
 
   // The full-screen card of an interstitial or a rewarded video.
   void ShowFullScreen(AdFormat format);
@@ -67,6 +73,10 @@ class HouseAdCards {
   void BuildDebugger(eng::Object* root, std::function<void()> onCloseDebugger);
   float PixelsToUnits(float px) const;
   void LayOutCanvas();
+  // A label whose text is a key: translated now and whenever the translator changes.
+  eng::UIText* Keyed(eng::UIText* label);
+  void SetKeyedText(eng::UIText* label, const std::string& key);
+  std::string Localize(const std::string& key) const;
 
   eng::Ref<eng::Canvas> m_canvas;
   eng::Ref<eng::Object> m_fullScreen, m_rewardBar, m_countdown, m_adTag;
@@ -77,6 +87,12 @@ class HouseAdCards {
   eng::Ref<eng::UIImage> m_bannerBackground;
   eng::Ref<eng::UIText> m_debuggerText;
   AdFormat m_format = AdFormat::Interstitial;
+  Translator m_translate;
+  struct KeyedText {
+    eng::Ref<eng::UIText> label;
+    std::string key;
+  };
+  std::vector<KeyedText> m_keyed;
 };
 
 }  // namespace qp

@@ -28,6 +28,8 @@ class HouseAdsService : public eng::Component, public MediationService {
 
   HouseAdsConfig& Config() { return m_config; }
   void SetConfig(HouseAdsConfig config) { m_config = std::move(config); }
+  // The cards' texts in the player's language (the screens' dictionary, set by the assembly).
+  void SetTranslator(HouseAdCards::Translator translate) { m_cards.SetTranslator(std::move(translate)); }
   // The harness's run-time change of states ("rewarded=early"); false for a bad spec.
   bool ApplyStates(const std::string& spec);
 

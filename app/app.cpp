@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "ads/house_ads_service.h"
 #include "app/assembly/ads_assembly.h"
 #include "app/assembly/consent_assembly.h"
 #include "app/assembly/scene_assembly.h"
@@ -17,6 +18,7 @@
 #include "engine/core/trace.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/render/render_quality.h"
+#include "screens/simple_loc_proc.h"
 
 namespace qp {
 namespace {
@@ -263,6 +265,7 @@ bool App::StartServices(std::string& error) {
 void App::StartAds() {
   // Before the screens: the screen controller may start the ads as soon as it is enabled.
   HouseAdsService* ads = AssembleAds(*m_scene, m_settings, m_options);
+  m_houseAds = ads;
   m_harness->GetHooks().ads = [ads](const std::string& spec) { ads->ApplyStates(spec); };
   m_sceneContext = std::make_unique<SceneContext>(
       SceneContext{*m_scene, *m_loop, m_options, m_contentDir, m_options.dataDir, *m_engine, *m_services});
@@ -278,6 +281,8 @@ bool App::BuildConsent(std::string& error) { return m_assembly.BuildConsent(*m_s
 // consent flow) and builds the level; the harness's hooks reach into the scene.
 void App::WakeGame() {
   m_assembly.WakeGame();
+  // The screens' dictionary exists now: the ad cards take their texts from it.
+  if (m_houseAds) m_houseAds->SetTranslator(&SimpleLocProc::Localize);
   if (eng::Object* player = m_sceneContext->autoplay)
     m_harness->GetHooks().autoplay = [player](bool on) { player->SetActive(on); };
   m_harness->GetHooks().click = ClickByHandler;

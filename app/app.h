@@ -67,6 +67,7 @@ class App {
   std::unique_ptr<EngineRuntime> m_engine;
   std::unique_ptr<GameServices> m_services;
   std::unique_ptr<SceneContext> m_sceneContext;
+  class HouseAdsService* m_houseAds = nullptr;  // the scene's ad service (StartAds)
   SceneAssembly m_assembly;
   // Started first, taken by the scene assembly.
   std::unique_ptr<SoundBankSynthesis> m_sounds;

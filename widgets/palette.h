@@ -27,7 +27,9 @@ inline constexpr eng::Color kGold{1.00f, 0.82f, 0.20f, 1};
 inline constexpr eng::Color kGoldDeep{0.93f, 0.60f, 0.08f, 1};
 inline constexpr eng::Color kCard{0.98f, 0.98f, 1.0f, 1};
 inline constexpr eng::Color kCardLine{0.90f, 0.92f, 0.97f, 1};
-inline constexpr eng::Color kMuted{0.62f, 0.65f, 0.74f, 1};
+inline constexpr eng::Color kMuted{0.62f, 0.65f, 0.74f, 1};  // tracks and quiet faces, never text on a card
+// Secondary text on the light cards: 5:1 against kCard, as body text needs (4.5:1).
+inline constexpr eng::Color kInkSoft{0.40f, 0.42f, 0.50f, 1};
 inline constexpr eng::Color kDim{0.04f, 0.05f, 0.12f, 0.62f};
 
 // The promo's colours: the first theme's sky and sunset, its wall pieces and ball, the three

@@ -326,7 +326,7 @@ WndRateUS* BuildRateUs(eng::Object* layer, const std::string& storeUrl) {
   CloseButton(card, Place::At({1, 1}, {-30, -30}, {130, 130}, {1, 1}), QP_HANDLER(WndRateUS::onClickClose, wnd));
   Localized(Label(card, "Question", Place::At(kTop, {0, -250}, {820, 110}, {0.5f, 1}), "Enjoying the game?", Body(66)));
   Localized(Label(card, "Hint", Place::At(kTop, {0, -360}, {820, 90}, {0.5f, 1}), "Tap a star to rate us",
-                  Body(50, palette::kMuted)));
+                  Body(50, palette::kInkSoft)));
 
   eng::Object* stars = Node(card, "Stars", Place::Center({0, -110}, {860, 170}));
   for (int i = 0; i < 5; ++i) {

@@ -2,13 +2,12 @@
 // (dump_ui): each line break is one the language allows, no line is wider than its box, no text
 // runs into another text or into a button or image that is not its own backdrop, every
 // character has a glyph, nothing is drawn under 28 px on a 1080 x 1920 phone (or what the canvas
-// makes of 28 px on another screen), and nothing was cut with an ellipsis. Three runs per
-// language walk the screens: the menus (consent popup and form, main menu, settings, info,
-// rate-us, both shop sheets), a played run (HUD with the banner, win screen with x2, the
-// interstitial card, game over without and with continue and its rewarded card) and a long run
-// that ends on the skin offer (tools/screen_tour.json). Every language takes the walk on four
-// phone screens: the 1080 x 1920 reference, a tall 20:9 1080 x 2400, a small 720 x 1280, and the
-// tall one with a notch and a home indicator cutting its safe area.
+// makes of 28 px on another screen), nothing was cut with an ellipsis, and the ad cards show the language's own texts.
+// Three runs per language walk the screens: the menus (consent popup and form, main menu, settings, info, rate-us, both
+// shop sheets), a played run (HUD with the banner, win screen with x2, the interstitial card, game over without and
+// with continue and its rewarded card) and a long run that ends on the skin offer (tools/screen_tour.json). Every
+// language takes the walk on four phone screens: the 1080 x 1920 reference, a tall 20:9 1080 x 2400, a small 720 x
+// 1280, and the tall one with a notch and a home indicator cutting its safe area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -221,10 +220,41 @@ std::vector<std::string> CheckDump(const std::vector<ordered_json>& events, cons
   return faults;
 }
 
+// The texts of a shipped language's file, by the file's first language name.
+std::set<std::string> TranslationsOf(const std::string& language) {
+  std::set<std::string> out;
+  for (const auto& f : std::filesystem::directory_iterator(std::string(QP_CONTENT_DIR) + "/localization")) {
+    if (f.path().extension() != ".json") continue;
+    std::ifstream in(f.path());
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
+    if (!doc.is_object() || !doc.contains("languages") || doc["languages"].empty() || doc["languages"][0] != language)
+      continue;
+    for (const auto& [key, text] : doc["texts"].items()) out.insert(text.get<std::string>());
+  }
+  return out;
+}
+
+// The ad cards are drawn in the player's language too: every text on them is one of the
+// language's translations, apart from the game's name, the countdown and the close mark.
+std::vector<std::string> UntranslatedAdTexts(const std::vector<ordered_json>& events,
+                                             const std::set<std::string>& translations) {
+  static const std::regex kSame(R"(QUARRY POP|X|[0-9]+)");
+  std::vector<std::string> faults;
+  for (const ordered_json& e : events) {
+    if (e["ev"] != "ui_text" || e["screen"] != "ad") continue;
+    const std::string text = e["text"];
+    if (!translations.count(text) && !std::regex_match(text, kSame))
+      faults.push_back(Id(e) + ": \"" + text + "\" is not in the language's translations");
+  }
+  return faults;
+}
+
 class EveryLanguage : public ::testing::TestWithParam<std::tuple<std::string, Shape>> {};
 
 TEST_P(EveryLanguage, EveryScreenBreaksFitsAndNeverCollides) {
   const auto& [language, shape] = GetParam();
+  const std::set<std::string> translations = TranslationsOf(language);
+  ASSERT_FALSE(translations.empty()) << language;
   for (const Flow& flow : Flows()) {
     SCOPED_TRACE(flow.name);
     HarnessRun h;
@@ -257,6 +287,7 @@ TEST_P(EveryLanguage, EveryScreenBreaksFitsAndNeverCollides) {
                                      [&](const ordered_json& e) { return std::regex_match(Id(e), shownRe); });
       EXPECT_TRUE(shown) << "the run did not reach the " << look.what << " (" << look.shown << ") at " << look.at;
       for (const std::string& fault : CheckDump(it->second, shape)) ADD_FAILURE() << fault;
+      for (const std::string& fault : UntranslatedAdTexts(it->second, translations)) ADD_FAILURE() << fault;
     }
   }
 }
