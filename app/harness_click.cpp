@@ -23,6 +23,9 @@ bool ClickByHandler(const std::string& target, const std::optional<nlohmann::jso
   // A person can only tap what is on top: a card or popup over the button takes the touch.
   if (eng::UISystem* ui = eng::UISystem::Instance())
     if (auto* rect = s->GetObject()->GetComponent<eng::RectTransform>()) {
+      // Laid out now: a run that draws no frames (a `draw` false) has not laid out since the
+      // screen opened.
+      ui->UpdateLayout();
       if (ui->HitTest(rect->ScreenRect().Center()).selectable != s) return false;
     }
   return s->Click();
