@@ -67,6 +67,7 @@ BallSkinDesc SkinFromJson(const nlohmann::json& j, size_t index, std::vector<std
   }
   ReadJsonMember(j, "name", d.name, eng::JsonAsString, notes);
   d.color = ReadColor(j, "color", notes);
+  d.showColor = ReadColor(j, "showColor", notes);
   ReadChoice(
       j, "pattern", d.pattern, [](const std::string& v) { return Known(v, kPatterns); }, notes);
   if (auto it = j.find("patternColors"); it != j.end()) {
@@ -164,7 +165,8 @@ eng::Color MetalShade(const eng::Vec3& n) {
 }
 
 eng::MeshData CoreMesh(const BallSkinDesc& d) {
-  eng::MeshData m = eng::MakeSphere(kR, 24, 48);
+  // Patterns are painted per vertex: a finer sphere keeps their edges sharp in the shop.
+  eng::MeshData m = d.pattern == "plain" ? eng::MakeSphere(kR, 24, 48) : eng::MakeSphere(kR, 48, 96);
   PaintByNormal(m, [&](const eng::Vec3& n) {
     eng::Color c = PatternColor(d, n);
     if (d.surface == "metal") {
@@ -309,7 +311,7 @@ eng::MeshData AccessoryMesh(const std::string& a, const eng::Color& c) {
 eng::MaterialPtr CoreMaterial(const BallSkinDesc& d) {
   auto mat =
       eng::Material::Create(d.surface == "glow" ? eng::ShaderKind::Unlit : eng::ShaderKind::Lit, "ball_" + d.name);
-  mat->SetColor(d.color.value_or(kWhite));
+  mat->SetColor(d.ModelColor());
   return mat;
 }
 
@@ -388,7 +390,7 @@ BallSkinTemplate BuildBallSkinTemplate(eng::Scene& scene, const BallSkinDesc& d,
   t.model = scene.CreateTemplate("ball_" + d.name);
   auto* skin = t.model->AddComponent<BallSkin>();
   skin->m_hasCustomColor = d.color.has_value();
-  skin->m_color = d.color.value_or(kWhite);
+  skin->m_color = d.ModelColor();
   skin->m_colorToGlasses = d.accessoryTinted;
   skin->m_justRotateY = d.WobblesOnlyAboutY();
 

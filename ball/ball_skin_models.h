@@ -24,7 +24,10 @@ namespace qp {
 struct BallSkinDesc {
   std::string name;
   std::optional<eng::Color> color;  // the model's own colour (m_hasCustomColor); else the level's
-  std::string pattern = "plain";    // plain stripes segments dots checker spiral half eight cracks
+  // A model that takes the level's colour shows this one where no level colours it (the shop's
+  // later pictures, the skin offer, the gift, the balls held in the cup); white when absent.
+  std::optional<eng::Color> showColor;
+  std::string pattern = "plain";  // plain stripes segments dots checker spiral half eight cracks
   std::vector<eng::Color> patternColors{eng::Color(0.25f, 0.25f, 0.3f, 1)};
   int patternCount = 3;
   std::string face = "none";       // none smile surprised angry sleepy cyclops panda
@@ -34,10 +37,11 @@ struct BallSkinDesc {
   bool accessoryTinted = false;  // the level colour goes onto the accessory (colour-to-accessory)
   std::string surface = "lit";   // lit metal glow
   float trailTime = 0.3f;
-  float trailWidth = 0.3f;
+  float trailWidth = 0.36f;         // at the ball: nearly its width, narrowing to nothing at the tail
   int shatterPieces = 8;            // 1, 2 or 8
   std::optional<bool> justRotateY;  // default: true when the model has a face or an accessory
 
+  eng::Color ModelColor() const { return color.value_or(showColor.value_or(eng::Color::White())); }
   bool WobblesOnlyAboutY() const { return justRotateY.value_or(face != "none" || accessory != "none"); }
 };
 

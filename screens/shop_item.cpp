@@ -38,4 +38,6 @@ void ShopItem::SetPrice(int price) {
   if (m_txtPrice) m_txtPrice->SetText(std::to_string(price));
 }
 
+void ShopItem::SetTapped(bool on) { SetShown(m_tapped, on); }
+
 }  // namespace qp

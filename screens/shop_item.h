@@ -21,10 +21,13 @@ class ShopItem : public eng::Component {
   eng::Ref<eng::Object> m_progress;      // the progress display of a locked skin
   eng::Ref<eng::UIImage> m_progressImg;  // its fill shows the progress
   eng::Ref<eng::UIText> m_txtPrice;      // its parent is the price display
+  eng::Ref<eng::Object> m_tapped;        // optional: the frame of a locked skin whose goal is shown
 
   void SetProgress(float f);
   void SetSelected(bool sel);
   void SetPrice(int price);
+  // The frame round a tapped locked skin, shown while the message line tells its goal.
+  void SetTapped(bool on);
 
  private:
   void ShowPrice(bool show);

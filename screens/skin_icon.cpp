@@ -33,9 +33,13 @@ void ForEachRenderer(const eng::Object* model, F&& f) {
     if (r->GetMesh()) f(*r);
 }
 
-// The renderer's object relative to the model root.
+// The renderer's object relative to the model root, from the local placements in between: the
+// root's own placement may be anything, even a scale of 0 as a pop-in effect starts (inverting
+// its world matrix then measured nothing, and the picture drew the ball at a fifth of its size).
 Mat4 RelativeTo(const eng::Object* model, const eng::Object* obj) {
-  return glm::inverse(model->GetTransform().WorldMatrix()) * obj->GetTransform().WorldMatrix();
+  Mat4 m(1);
+  for (const eng::Object* o = obj; o && o != model; o = o->Parent()) m = o->GetTransform().LocalMatrix() * m;
+  return m;
 }
 
 // The game's look for pictures: wrap lighting from the upper left front, ambient, a soft

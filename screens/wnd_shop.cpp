@@ -225,8 +225,10 @@ void wndShop::ChangeSelectUpdate(int ind, bool forceSel) {
 void wndShop::onClickItem(int g) {
   if (GetItemProgress(g) < 1) {
     WriteMessage(SkinUnlockSys::Instance().GetItemProgressTxt(g), 3);
+    MarkTapped(g);
     return;
   }
+  MarkTapped(-1);
   ChangeSelectUpdate(g, false);
   Stats& stats = Stats::Instance();
   stats.skin(g);
@@ -327,6 +329,12 @@ void wndShop::WriteMessage(const std::string& text, float clearAfter) {
 
 void wndShop::ClearMessage() {
   if (m_txtMessage) m_txtMessage->SetText("");
+  MarkTapped(-1);
+}
+
+void wndShop::MarkTapped(int g) {
+  const std::vector<ShopItem*> items = Items();
+  for (size_t j = 0; j < items.size(); ++j) items[j]->SetTapped(c_sheetSize * m_currSheet + int(j) == g);
 }
 
 void wndShop::ClearGroup(eng::Object* group) {

@@ -61,6 +61,8 @@ class wndShop : public Window {
   void onClickSheet(int indx);
   void onClickLeft(bool left);
   void onClickItem(int g);
+  // Frames the item of skin g on the sheet (-1: none) while its goal is in the message line.
+  void MarkTapped(int g);
   void onClickRandom();
   void onClickMoreCoins();
   void onClickClose() { Show(false); }

@@ -32,7 +32,8 @@ namespace {
 
 constexpr Color kSheetBack{0.93f, 0.95f, 1.0f, 1};
 constexpr Color kItemBack{0.86f, 0.89f, 0.97f, 1};
-constexpr Color kLockShade{0.10f, 0.11f, 0.22f, 0.38f};
+// Light enough that a locked skin shows its own colours; the padlock and the bar say it is locked.
+constexpr Color kLockShade{0.10f, 0.11f, 0.22f, 0.14f};
 constexpr Color kSelectedGreen{58 / 255.0f, 185 / 255.0f, 20 / 255.0f, 1};
 
 // --- pictures made in code -------------------------------------------------------------------
@@ -134,6 +135,10 @@ eng::Object* MakeItemTemplate(eng::Scene& scene) {
   auto* shopItem = item->AddComponent<ShopItem>();
   auto* icon = item->AddComponent<SkinIcon>();
 
+  // A tapped locked skin is framed in gold while the message line tells its goal: the frame
+  // lies under the card and shows round its edge.
+  eng::Object* tapped = Decor(item, "Tapped", Place::Fill(-12), palette::kGold, 58)->GetObject();
+  tapped->SetActive(false);
   auto* back = Panel(item, "Back", Place::Fill(), kItemBack, 48);
   back->SetRaycastTarget(true);
   // The selected skin's card turns green with a check in its corner; the ball's picture is
@@ -165,6 +170,7 @@ eng::Object* MakeItemTemplate(eng::Scene& scene) {
   shopItem->m_progress = progress;
   shopItem->m_progressImg = fill;
   shopItem->m_txtPrice = priceText;
+  shopItem->m_tapped = tapped;
   icon->m_image = picture;
   icon->m_size = 256;
   item->AddComponent<eng::UIButton>();
@@ -284,16 +290,21 @@ wndSkinOffer* BuildSkinOffer(eng::Object* layer) {
   Localized(Label(root, "Title", Place::Center({0, 640}, {1000, 170}), "NEW SKIN!", Title(130, palette::kGold)));
   Disc(root, "Glow", Place::Center({0, 170}, {760, 760}), Color(0.30f, 0.42f, 1.0f, 0.28f));
   Disc(root, "Glow2", Place::Center({0, 170}, {520, 520}), Color(0.50f, 0.62f, 1.0f, 0.30f));
-  Disc(root, "Floor", Place::Center({0, -90}, {360, 70}), Color(0, 0, 0, 0.25f));
+  // The prize rests on its shadow: a plain ball's picture (the model's bounds plus a little room)
+  // is about 350 units wide, two thirds of the inner disc, and at rest its bottom touches the
+  // shadow's middle; its hop (120 units at the top) stays inside the inner disc.
+  constexpr float kShadowY = -60, kPicture = 380;
+  constexpr float kBallHalf = kPicture * 0.5f / 1.08f;  // the picture leaves 8% room round the model
+  Disc(root, "Floor", Place::Center({0, kShadowY}, {330, 64}), Color(0, 0, 0, 0.30f));
 
   // The model hops above its resting place; the picture of it follows.
-  eng::Object* core = Node(root, "SkinCore", Place::Center({0, 140}, {440, 440}));
+  eng::Object* core = Node(root, "SkinCore", Place::Center({0, kShadowY + kBallHalf}, {kPicture, kPicture}));
   auto* picture = core->AddComponent<eng::UIImage>();
   picture->SetColor(Color::Clear());
   picture->SetRaycastTarget(false);
   auto* icon = core->AddComponent<SkinIcon>();
   icon->m_image = picture;
-  icon->m_size = 448;
+  icon->m_size = 512;  // sharp at a pixel ratio of 1.35 over its 380 units
   offer->m_skinCore = core;
 
   auto* get = PillButton(root, "BtnReward", Place::Center({0, -290}, {680, 190}),

@@ -95,4 +95,16 @@ TEST_F(SkinIconTest, ASpinningShopModelDrawsItsOwnPictureEachFrameAndNoneOnceSti
   EXPECT_EQ(device.TexturePasses(), still);
 }
 
+// The picture's view is measured from the model's own parts, whatever its root's placement:
+// the skin offer measures its model on the first frame of a pop-in that starts from scale 0.
+TEST_F(SkinIconTest, TheViewFitsTheModelWhateverItsRootsScale) {
+  eng::Object* model = scene->Instantiate(skins->m_listBalls[0].Get(), canvas);
+  model->SetActive(true);
+  model->GetTransform().SetLocalPosition({30, -40, 0});
+  for (float scale : {1.0f, 500.0f, 0.0f}) {
+    model->GetTransform().SetLocalScale(eng::Vec3(scale));
+    EXPECT_NEAR(qp::SkinIconRenderer::Extent(model), 0.2f, 1e-3f) << "root scale " << scale;
+  }
+}
+
 }  // namespace
