@@ -6,6 +6,7 @@
 #include "ball/ball_mover.h"
 #include "ball/ball_skin_man.h"
 #include "ball/ball_skin_models.h"
+#include "ball/fire_look.h"
 #include "base/stats.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/physics/sphere_collider.h"
@@ -13,6 +14,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/texture.h"
+#include "engine/render/trail_renderer.h"
 #include "fx/effect_proc.h"
 #include "tower/inq.h"
 #include "tower/skin_man.h"
@@ -88,6 +90,21 @@ eng::ParticleSystem* AddFire(eng::Scene& scene, eng::Object* ball, const char* n
   return ps;
 }
 
+// The burning ball's trail: wider than a skin's trail and glowing from yellow to a fading red,
+// so the fire reads at a glance even on the lightest background.
+eng::TrailRenderer* AddFireTrail(eng::Scene& scene, eng::Object* ball) {
+  auto* trail = scene.CreateObject("fire_trail", ball)->AddComponent<eng::TrailRenderer>();
+  trail->SetTime(0.32f);
+  trail->SetWidth(kBallRadius * 2.1f, 0);
+  trail->SetColors(eng::Color(1.0f, 0.74f, 0.16f, 0.95f), eng::Color(0.95f, 0.16f, 0.0f, 0));
+  trail->SetEmitting(false);
+  auto mat = eng::Material::Create(eng::ShaderKind::Unlit, "fire_trail");
+  mat->SetBlend(eng::BlendMode::Alpha);
+  mat->SetDepthWrite(false);
+  trail->SetMaterial(mat);
+  return trail;
+}
+
 int StoredSkin() { return Stats::IsInitialized() ? Stats::Instance().skin() : 0; }
 
 eng::Color LevelBallColor() {
@@ -143,6 +160,7 @@ BallScene AssembleBall(eng::Scene& scene, const std::string& contentDir, eng::Ob
   b.body->m_particles = MakePuffTemplate(scene);
   b.body->m_partsFire = AddFire(scene, b.ball, "fire", true);
   b.body->m_partsFireStart = AddFire(scene, b.ball, "fire_start", false);
+  b.ball->AddComponent<FireLook>()->m_trail = AddFireTrail(scene, b.ball);
 
   // The ink emitter sits at the bottom of the ball, where it touches.
   b.inkTemplate = MakeInkDotTemplate(scene);
