@@ -44,7 +44,10 @@ void BallSkin::SetColor(const eng::Color& c) {
     if (m_colorToGlasses && m_glasses) TintRenderer(m_glasses.Get(), c);
   }
   m_color.a = 0.8f;
-  if (auto* trail = GetObject()->GetComponentInChildren<eng::TrailRenderer>(true)) trail->SetStartColor(m_color);
+  if (auto* trail = GetObject()->GetComponentInChildren<eng::TrailRenderer>(true)) {
+    // It fades into its own colour, not into white: a pale tail read as a stick under the ball.
+    trail->SetColors(m_color, eng::Color(m_color.r, m_color.g, m_color.b, 0));
+  }
 }
 
 void BallSkin::SetTrailOn(bool on) {

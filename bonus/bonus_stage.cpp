@@ -29,6 +29,7 @@ namespace {
 using eng::Color;
 using eng::MeshData;
 using eng::Object;
+using eng::Vec2;
 using eng::Vec3;
 using L = BonusLayout;
 
@@ -255,16 +256,63 @@ Object* FinishTemplate(eng::Scene& scene, const BonusStageDesc& desc) {
   return finish;
 }
 
+// A box of these half sizes round its centre, flat-shaded faces.
+MeshData Cuboid(Vec3 half, Vec3 centre = Vec3(0)) {
+  MeshData m;
+  const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int a = 0; a < 3; ++a)
+    for (float sign : {1.0f, -1.0f}) {
+      const Vec3 n = axes[a] * sign;
+      const Vec3 u = axes[(a + 1) % 3] * sign, v = axes[(a + 2) % 3];
+      const uint32_t base = uint32_t(m.positions.size());
+      for (Vec2 c : {Vec2(-1, -1), Vec2(1, -1), Vec2(1, 1), Vec2(-1, 1)}) {
+        m.positions.push_back(centre + (n + u * c.x + v * c.y) * half);
+        m.normals.push_back(n);
+        m.uvs.push_back((c + Vec2(1)) * 0.5f);
+      }
+      m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+  return m;
+}
+
+// Two bands of ribbon crossing over a box of these half sizes, standing a little proud of it.
+MeshData RibbonCross(Vec3 half, float width) {
+  MeshData m = Cuboid({half.x + 0.02f, half.y + 0.01f, width});
+  const MeshData across = Cuboid({width, half.y + 0.01f, half.z + 0.02f});
+  const uint32_t base = uint32_t(m.positions.size());
+  m.positions.insert(m.positions.end(), across.positions.begin(), across.positions.end());
+  m.normals.insert(m.normals.end(), across.normals.begin(), across.normals.end());
+  m.uvs.insert(m.uvs.end(), across.uvs.begin(), across.uvs.end());
+  for (uint32_t i : across.indices) m.indices.push_back(base + i);
+  return m;
+}
+
+// The gift: a box in the theme's gift colour with a ribbon crossing it, and a lid (a shade
+// lighter, with its own ribbon and a bow on top) that flies off as the gift opens.
 Object* GiftTemplate(eng::Scene& scene, const BonusStageDesc& desc, GiftBoxProc*& proc) {
   Object* gift = scene.CreateTemplate("GiftBox");
   Object* box = scene.CreateObject("Box", gift);
-  Show(box, eng::MakeCylinder(0.85f, 1.1f, 4), Lit(desc.giftColor));
-  Object* ribbon = scene.CreateObject("Ribbon", box);
-  ribbon->GetTransform().SetLocalScale(Vec3(0.3f, 1.02f, 1.02f));
-  Show(ribbon, eng::MakeCylinder(0.85f, 1.1f, 4), Lit(desc.ribbonColor));
+  const Vec3 boxHalf(0.6f, 0.55f, 0.6f), lidHalf(0.68f, 0.13f, 0.68f);
+  Show(box, Cuboid(boxHalf), Lit(desc.giftColor));
+  auto ribbonMat = Lit(desc.ribbonColor);
+  Show(scene.CreateObject("Ribbon", box), RibbonCross(boxHalf, 0.12f), ribbonMat);
   Object* lid = scene.CreateObject("Lid", box);
-  lid->GetTransform().SetLocalPosition(Vec3(0, 0.65f, 0));
-  Show(lid, eng::MakeCylinder(0.95f, 0.25f, 4), Lit(desc.giftColor));
+  lid->GetTransform().SetLocalPosition(Vec3(0, boxHalf.y + lidHalf.y - 0.02f, 0));
+  const Color lidColor = eng::Lerp(desc.giftColor, Color::White(), 0.12f);
+  Show(lid, Cuboid(lidHalf), Lit(lidColor));
+  Show(scene.CreateObject("Ribbon", lid), RibbonCross(lidHalf, 0.13f), ribbonMat);
+  // The bow: two loops leaning out from a knot.
+  for (float side : {-1.0f, 1.0f}) {
+    Object* loop = scene.CreateObject(side < 0 ? "BowL" : "BowR", lid);
+    loop->GetTransform().SetLocalPosition(Vec3(side * 0.2f, lidHalf.y + 0.12f, 0));
+    loop->GetTransform().SetLocalRotation(eng::Quat(Vec3(0, 0, side * -0.6f)));
+    loop->GetTransform().SetLocalScale(Vec3(0.24f, 0.13f, 0.12f));
+    Show(loop, eng::MakeSphere(1.0f, 10, 16), ribbonMat);
+  }
+  Object* knot = scene.CreateObject("Knot", lid);
+  knot->GetTransform().SetLocalPosition(Vec3(0, lidHalf.y + 0.08f, 0));
+  knot->GetTransform().SetLocalScale(Vec3(0.09f));
+  Show(knot, eng::MakeSphere(1.0f, 8, 12), ribbonMat);
   box->AddComponent<EffectProc>();
   lid->AddComponent<EffectProc>();
 

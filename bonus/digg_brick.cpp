@@ -8,6 +8,7 @@
 #include "engine/core/object.h"
 #include "engine/core/random.h"
 #include "engine/core/scene.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
@@ -77,6 +78,9 @@ void DiggBrick::Break(eng::Object* ball) {
   const float ay = eng::Random::Range(-99.0f, 99.0f);
   const float az = eng::Random::Range(-99.0f, 99.0f);
   body->SetAngularVelocity(eng::Vec3(ax, ay, az));
+  // The broken brick falls through the stack: on the layer of freed pieces it no longer meets
+  // its neighbours or the ring below, which pushed it up out of its place and into the ring.
+  if (const int freed = eng::Physics::AddLayer("KILLED"); freed >= 0) self->SetLayerRecursive(freed);
   s_usedUp.emplace_back(ball);
   GetScene()->Destroy(ball, 0.1f);
   if (eng::Object* pref = m_prefKillParts.Get()) {

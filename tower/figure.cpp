@@ -161,7 +161,13 @@ void Figure::KillMe() {
 
   eng::Object* core = ring->Parent();
   eng::Object* grandparent = core ? core->Parent() : nullptr;
-  for (eng::Object* part : parts) part->SetParent(grandparent, true);
+  for (eng::Object* part : parts) {
+    part->SetParent(grandparent, true);
+    // The parts burst towards the camera: shrunk as they fly, they keep the burst's speed and
+    // spin without covering the ball, which is just below them.
+    const eng::Vec3 s = part->GetTransform().LocalScale();
+    EffectProc::GetProc(part)->AddEffect(std::make_unique<FxScale>(s, s * kFlyingPartScale, kPartShrinkTime));
+  }
   scene->Destroy(ring, kRingLife);
 }
 

@@ -55,6 +55,9 @@ class Figure : public eng::Component {
   static constexpr float kMaterialLife = 2.0f;
   static constexpr float kPartLife = 3.0f;
   static constexpr float kPartSpeed = 8.0f;
+  // A freed part shrinks to this share of its size in its first moments of flight.
+  static constexpr float kFlyingPartScale = 0.3f;
+  static constexpr float kPartShrinkTime = 0.25f;
 
  private:
   void ApplyMask(const std::vector<int>& mask);

@@ -125,7 +125,7 @@ TEST(BonusScenario, CupNotFullEndsTheLevelHalfASecondAfterTheLastBall) {
 // the run. The level ends through the gift box, the new skin is stored and unlocked.
 TEST(BonusScenario, DiggingThroughRaisesTheDiggingLevelOnceAndTheGiftSelectsASkin) {
   qptest::HarnessRun h;
-  const auto r = RunBonus(h, 9, 3, 160);
+  const auto r = RunBonus(h, 9, 3, 190);
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   const auto digg = Writes(r, "curr_digg");
   ASSERT_EQ(Values(digg), (std::vector<int>{1})) << "one level up";
