@@ -2,12 +2,14 @@
 // (dump_ui): each line break is one the language allows, no line is wider than its box, no text
 // runs into another text or into a button or image that is not its own backdrop, every
 // character has a glyph, nothing is drawn under 28 px on a 1080 x 1920 phone (or what the canvas
-// makes of 28 px on another screen), nothing was cut with an ellipsis, and the ad cards show the language's own texts.
-// Three runs per language walk the screens: the menus (consent popup and form, main menu, settings, info, rate-us, both
-// shop sheets), a played run (HUD with the banner, win screen with x2, the interstitial card, game over without and
-// with continue and its rewarded card) and a long run that ends on the skin offer (tools/screen_tour.json). Every
-// language takes the walk on four phone screens: the 1080 x 1920 reference, a tall 20:9 1080 x 2400, a small 720 x
-// 1280, and the tall one with a notch and a home indicator cutting its safe area.
+// makes of 28 px on another screen), nothing was cut with an ellipsis, and the ad cards show the
+// language's own texts. Three runs per language walk the screens: the menus (consent popup and
+// form, main menu, settings, info, rate-us, both shop sheets), a played run (HUD with the banner,
+// win screen with x2, the interstitial card, game over without and with continue and its
+// rewarded card) and a long run that ends on the skin offer (tools/screen_tour.json). Every
+// language takes the walk on four phone screens: the 1080 x 1920 reference, a tall 20:9
+// 1080 x 2400, a small 720 x 1280, and the tall one with a notch and a home indicator cutting its
+// safe area.
 #include <gtest/gtest.h>
 
 #include <algorithm>
