@@ -83,12 +83,10 @@ void HouseAdCards::BuildBanner(Object* root) {
   RectOf(m_banner.Get())->SetFrame(eng::AnchorFrame::SafeArea);
   Object* strip = Panel(m_banner.Get(), "Strip", Place::Fill({12, 8}), palette::kPromoWall, 18)->GetObject();
   Decor(strip, "Ball", Place::At({0, 0.5f}, {70, 0}, {80, 80}), palette::kPromoBall, 40);
-  // The game's name is the same in every language; the line after it is translated.
-  eng::UIText* name = Label(strip, "Name", Place::At({0, 0.5f}, {130, 0}, {330, 100}, {0, 0.5f}), "QUARRY POP",
-                            CardText(60, palette::kPromoSky, true));
-  name->SetAlignment(eng::TextAlign::Left, eng::TextVAlign::Middle);
-  Keyed(Label(strip, "Text", {{0, 0}, {1, 1}, {(470 - 260) * 0.5f, 0}, {-470 - 260, -16}},
-              "Smash down the spiral tower!", CardText(56, Color::White(), true)));
+  // The translated line alone between the ball and the tag: on a small phone the strip is only
+  // about 720 of its units wide, too narrow for the game's name beside a long translation.
+  Keyed(Label(strip, "Text", {{0, 0}, {1, 1}, {(140 - 260) * 0.5f, 0}, {-140 - 260, -16}},
+              "Smash down the spiral tower!", CardText(56, palette::kPromoSky, true)));
   Keyed(AdTag(strip, {1, 0.5f}, {-125, 0}, 0.8f));
   m_banner->SetActive(false);
 }
