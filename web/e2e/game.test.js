@@ -23,6 +23,23 @@ const outDir = path.resolve(process.env.QP_E2E_OUT || path.join(root, "build/web
 const viewport = { width: 412, height: 915 };
 const pixelRatio = Number(process.env.QP_E2E_PIXEL_RATIO || 2);
 
+// Holds to smash, letting go now and then as a careful player does, until a ring has broken
+// under the ball and the score has grown.
+async function smashUntilScored(page, finger, spot, where) {
+  const startScore = await game.score(page);
+  let smashed = false;
+  await poll(`a ring to break and the score to grow${where}`, async () => {
+    await finger.down(spot.x, spot.y);
+    await page.waitForTimeout(700);
+    await finger.up();
+    await page.waitForTimeout(250);
+    smashed ||= (await game.events(page, "game")).some((e) => e.call === "onBrickCrash");
+    return smashed && (await game.score(page)) > startScore;
+  }, 120000);
+  const score = await game.score(page);
+  assert.ok(score > startScore, `score ${score} after smashing${where}`);
+}
+
 test("a phone plays the page: consent, menu, smashing rings, progress kept across a reload and offline", { timeout: 600000 }, async () => {
   assert.ok(fs.existsSync(path.join(site, "index.html")), `no page at ${site}: build it with web/build.sh`);
   fs.mkdirSync(outDir, { recursive: true });
@@ -94,17 +111,7 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     await finger.tap(spot.x, spot.y);
     await poll("the menu to close", async () => !(await game.shown(page, "WndMainMenu")), 30000);
 
-    // Hold to smash, letting go now and then as a careful player does.
-    const startScore = await game.score(page);
-    await poll("the score to grow", async () => {
-      await finger.down(spot.x, spot.y);
-      await page.waitForTimeout(700);
-      await finger.up();
-      await page.waitForTimeout(250);
-      return (await game.score(page)) > startScore;
-    }, 120000);
-    const score = await game.score(page);
-    assert.ok(score > startScore, `score ${score} after smashing`);
+    await smashUntilScored(page, finger, spot, "");
     assert.equal(await page.evaluate(() => window.scrollY), 0, "the page never scrolls");
     await page.screenshot({ path: path.join(outDir, "playing.png") });
 
@@ -170,6 +177,8 @@ test("a phone plays the page: consent, menu, smashing rings, progress kept acros
     const offlineSpot = await playAreaPoint(tab);
     await tabFinger.tap(offlineSpot.x, offlineSpot.y);
     await poll("the menu to close offline", async () => !(await game.shown(tab, "WndMainMenu")), 30000);
+    // And it plays with the network off: held presses smash rings and raise the score.
+    await smashUntilScored(tab, tabFinger, offlineSpot, " offline");
     await tab.screenshot({ path: path.join(outDir, "offline.png") });
     assert.deepEqual(consoleErrors, [], "errors the browser logged");
     assert.deepEqual(errors, [], "no uncaught errors in the page");
