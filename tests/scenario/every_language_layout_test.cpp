@@ -25,6 +25,7 @@
 #include "engine/ui/line_breaks.h"
 #include "engine/ui/utf8.h"
 #include "harness_run.h"
+#include "screen_tour.h"
 
 namespace {
 
@@ -49,41 +50,12 @@ std::vector<std::string> ShippedLanguages() {
   return out;
 }
 
-// One moment of a run to look at: what must be on show then ("screen:name" of some widget, a
-// regex), and what it is.
-struct Look {
-  double at;
-  std::string shown;
-  std::string what;
-};
-
-struct Flow {
-  std::string name;
-  std::string preset;  // store values, JSON; empty: a first launch
-  std::vector<std::string> args;
-  std::string script;  // the actions; the dumps are added at the looks
-  std::vector<Look> looks;
-};
+using Look = qptest::TourLook;
+using Flow = qptest::TourFlow;
 
 std::string Line(double at, const std::string& body) { return "{\"at\":" + std::to_string(at) + "," + body + "}\n"; }
 
-// The walk through the screens that the contact sheets take too (tools/screen_tour.json).
-std::vector<Flow> Flows() {
-  std::ifstream in(std::string(QP_SOURCE_DIR) + "/tools/screen_tour.json");
-  const auto doc = nlohmann::json::parse(in);
-  std::vector<Flow> flows;
-  for (const auto& f : doc.at("flows")) {
-    Flow flow{f.at("name"),
-              f.contains("preset") ? f["preset"].dump() : "",
-              f.value("args", std::vector<std::string>{}),
-              "",
-              {}};
-    for (const auto& a : f.at("actions")) flow.script += a.dump() + "\n";
-    for (const auto& l : f.at("looks")) flow.looks.push_back({l.at("at"), l.at("shown"), l.at("what")});
-    flows.push_back(std::move(flow));
-  }
-  return flows;
-}
+std::vector<Flow> Flows() { return qptest::ScreenTour(); }
 
 // A layout exception: a text and another element that meet by design.
 struct Exception {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness_run.h"
+#include "screen_tour.h"
 
 namespace {
 
@@ -51,34 +52,14 @@ const Phone kPhones[] = {
     {"narrow", 1080, 2400, 0, 0, 0, 0, 480},
 };
 
-struct Look {
-  double at;
-  std::string what;
-};
+using Look = qptest::TourLook;
+using Flow = qptest::TourFlow;
 
-struct Flow {
-  std::string name, preset, script;
-  std::vector<std::string> args;
-  std::vector<Look> looks;
-};
-
+// The screen walk with a dump of the layout at each of its looks.
 std::vector<Flow> Flows() {
-  std::ifstream in(std::string(QP_SOURCE_DIR) + "/tools/screen_tour.json");
-  const auto doc = nlohmann::json::parse(in);
-  std::vector<Flow> flows;
-  for (const auto& f : doc.at("flows")) {
-    Flow flow{f.at("name"),
-              f.contains("preset") ? f["preset"].dump() : "",
-              "",
-              f.value("args", std::vector<std::string>{}),
-              {}};
-    for (const auto& a : f.at("actions")) flow.script += a.dump() + "\n";
-    for (const auto& l : f.at("looks")) {
-      flow.looks.push_back({l.at("at"), l.at("what")});
-      flow.script += "{\"at\":" + std::to_string(l.at("at").get<double>()) + ",\"dump_ui\":true}\n";
-    }
-    flows.push_back(std::move(flow));
-  }
+  std::vector<Flow> flows = qptest::ScreenTour();
+  for (Flow& flow : flows)
+    for (const Look& l : flow.looks) flow.script += "{\"at\":" + std::to_string(l.at) + ",\"dump_ui\":true}\n";
   return flows;
 }
 
